@@ -1,0 +1,54 @@
+// Helpers shared by the tests: temporary folders, whole-file reads and
+// writes, and running the suite's programs as processes.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kaliven::test {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& hostPath);  // "" when missing
+void WriteFile(const std::string& hostPath, const std::string& contents);
+bool FileExists(const std::string& hostPath);
+
+struct ProcessResult {
+  int exitCode = -1;      // exit status, or 128 + signal number
+  std::string output;     // standard output and standard error together
+};
+
+struct ProcessOptions {
+  std::string workingDirectory;                  // empty: inherit
+  std::map<std::string, std::string> setEnv;     // added or replaced
+  std::vector<std::string> unsetEnv;             // removed
+  std::string input;                             // standard input (empty: /dev/null)
+  int timeoutSeconds = 120;                      // killed after this
+};
+
+// Runs program with arguments, standard output and error captured through a
+// pipe (so the program runs headless), and waits for it.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options = {});
+
+// Path of a program of the suite in the build's bin folder.
+std::string ProgramPath(const std::string& name);
+
+// The DOS form of a host path on the default drive table (C: is /):
+// "/tmp/x" gives "C:\TMP\X" (upper case; resolution is case-insensitive).
+std::string DosPathOf(const std::string& hostPath);
+
+}  // namespace kaliven::test
