@@ -20,12 +20,24 @@ extern std::string StartDirectory;  // DOS form with trailing backslash, at most
 extern uint16_t NodeNumber;
 extern SiteSettings Settings;
 
+// Seeds the process's random generator (once), then sets NodeNumber from
+// MORVNODE, else WCNODEID, else at random 1..5. A value that does not convert
+// (ConvertInteger) or lies outside 0..65535 is passed over for the next
+// source; node 0 and nodes above 250 are left to the database's range check.
 void DetermineNodeNumber();
-// Captures the current directory in DOS form into StartDirectory. A
-// directory whose DOS form does not fit 79 characters ends the program with
-// a message that says so.
+// Captures the current directory in DOS form into StartDirectory, with a
+// trailing backslash. A directory that has no DOS form, or whose DOS form
+// with the backslash does not fit 79 characters, ends the program with a
+// fatal notice (exit code 10) that suggests a DRIVE line.
 void CaptureStartDirectory();
+// Resets Settings and applies every line of startDirectory + "KALIVEN.CFG".
+// A missing file ends the program with the fatal notice "KALIVEN.CFG was not
+// found." (exit code 10). A file that is there but cannot be read is logged
+// and shown as " INITIALIZATION ERROR " "KALIVEN.CFG could not be read.", and
+// the program goes on with the defaults (and the lines read before the
+// failure).
 void ReadSiteConfig(std::string_view startDirectory);
+// Applies one line: PASSES, LOG ON / OFF / PURGE n; see site_config.cpp.
 void ParseConfigLine(std::string_view line);
 
 // Integer conversion of the configuration and the environment: blanks around,

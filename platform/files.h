@@ -28,6 +28,7 @@ constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kInvalidHandle = 6;
 constexpr uint16_t kInvalidAccessCode = 12;
 constexpr uint16_t kInvalidDrive = 15;
+constexpr uint16_t kNotSameDevice = 17;
 constexpr uint16_t kNoMoreFiles = 18;
 constexpr uint16_t kDriveNotReady = 21;
 constexpr uint16_t kGeneralFailure = 31;
@@ -101,10 +102,50 @@ class FileSystem {
 
   virtual uint16_t Delete(std::string_view dosPath) = 0;
   virtual uint16_t Rename(std::string_view fromDosPath, std::string_view toDosPath) = 0;
+  // Renames fromDosPath over toDosPath in one step (POSIX rename): an
+  // existing toDosPath is replaced, and whoever opens it sees the old file or
+  // the new one. Rename, like DOS, refuses an existing target; this is how a
+  // file is replaced crash-safely (write a work file, Commit, Replace). A
+  // read-only or directory target refuses with 5. The default, for simple
+  // fakes, deletes the target and renames.
+  virtual uint16_t Replace(std::string_view fromDosPath, std::string_view toDosPath) {
+    Delete(toDosPath);
+    return Rename(fromDosPath, toDosPath);
+  }
   virtual uint16_t GetAttributes(std::string_view dosPath, uint8_t& attributes) = 0;
 
   // The extended error of the last failing call on this object.
   virtual ExtendedError LastError() const = 0;
+
+  // ---- Rewriting a file that other processes may be reading ----------------
+  //
+  // The engine's open test and screen copy:
+  //   Handle h;
+  //   if (OpenForRewrite(dest, h) != 0) { LastError() says why; entry waits }
+  //   ... (the file is open read/write and nobody else has it open) ...
+  //   BeginRewrite(h);            // the file is now empty for the new contents
+  //   Write(h, ...) ...           // the new contents
+  //   FinishRewrite(h);           // the new contents become visible; h is closed
+  // Close(h) instead of FinishRewrite leaves the old contents where it can
+  // (see posix_files.cpp for how).
+  //
+  // OpenForRewrite refuses with 5 and extended error 32, class 10 (locked),
+  // while any other handle of the file is open, in this process or another;
+  // a read-only file refuses with 5 (extended 5). While the rewrite runs, a
+  // reader that opens the file waits until FinishRewrite, or sees the old
+  // file: never a mix of old and new.
+  //
+  // The defaults here suit simple fakes: an ordinary read/write open,
+  // truncate, close.
+  virtual uint16_t OpenForRewrite(std::string_view dosPath, Handle& out) {
+    return Open(dosPath, Access::ReadWrite, Sharing::Compatibility, out);
+  }
+  virtual uint16_t BeginRewrite(Handle handle) {
+    int64_t position = 0;
+    uint16_t result = Truncate(handle, 0);
+    return result != 0 ? result : Seek(handle, 0, SeekFrom::Start, position);
+  }
+  virtual uint16_t FinishRewrite(Handle handle) { return Close(handle); }
 };
 
 // The process's file services: the real Linux ones unless a test installed

@@ -1,0 +1,318 @@
+#include "common/rotation_database.h"
+
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "common/activity_log.h"
+#include "common/notice.h"
+#include "common/set_keys.h"
+#include "common/site_config.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/window.h"
+
+namespace kaliven {
+
+Fileblock* RotationDatabase = nullptr;
+std::string RotationDatabaseName;
+RotationSet ScratchSet{};
+
+namespace {
+
+constexpr size_t kMaxFileblockName = 192;
+constexpr uint8_t kLockConflictClass = 2;
+constexpr uint16_t kHighestNode = 250;
+constexpr uint8_t kRetryIndicatorAttr = 0x1F;
+constexpr platform::ScreenArea kRetryIndicatorArea{1, 65, 1, 80};
+
+// --- Lock retry state ------------------------------------------------------
+
+uint8_t retryCounter = 0;
+std::optional<platform::SavedScreenArea> retryIndicatorBeneath;
+
+// The wait before a retry: 100 ms plus 0..99 ms, different on every node so
+// that two nodes that met do not meet again on the next step.
+uint32_t RetryWaitMs() {
+  static std::minstd_rand generator(static_cast<uint32_t>(platform::CurrentClock().MonotonicMs()) ^
+                                    (uint32_t{NodeNumber} * 2654435761u));
+  return 100 + static_cast<uint32_t>(generator() % 100);
+}
+
+void RemoveRetryIndicator() {
+  if (!retryIndicatorBeneath) return;
+  retryIndicatorBeneath->Restore();
+  retryIndicatorBeneath.reset();
+  platform::Present();
+}
+
+void ShowRetryIndicator() {
+  if (!retryIndicatorBeneath) retryIndicatorBeneath = platform::SavedScreenArea::Save(kRetryIndicatorArea);
+  if (!retryIndicatorBeneath) return;  // shown only over an area we can put back
+  platform::Screen().PutText(1, 65, "Lock retry #" + std::to_string(retryCounter), kRetryIndicatorAttr);
+  platform::Present();
+}
+
+[[noreturn]] void EndProgram(int exitCode) { std::exit(exitCode); }
+
+std::string Decimal(long long value) { return std::to_string(value); }
+
+// Puts back keys removed by an update that could not finish (best effort:
+// whatever fails here is left for the pack utility to rebuild).
+void RestoreKeys(int32_t recordNumber, const std::string& key1, bool key1Removed, const std::string& key2,
+                 bool key2Removed) {
+  if (key1Removed) AddKey(RotationDatabase, SetKey, recordNumber, key1);
+  if (key2Removed) AddKey(RotationDatabase, NameKey, recordNumber, key2);
+}
+
+}  // namespace
+
+// --- Store start and the database file -------------------------------------
+
+void InitRotationStore() {
+  NodeId = NodeNumber;
+  StoreInit(kRotationDatabaseNetworkType, kExactlyEightPageBuffers, 0);
+  if (NodeNumber > kHighestNode) {
+    platform::ClearConsole();
+    platform::ConsoleWriteLine("Invalid NodeId Number.  Node number out of range");
+    EndProgram(0);
+  }
+  if (!StoreOk) {
+    uint16_t error = StoreError;
+    platform::ClearConsole();
+    LogStoreError(error);
+    platform::ConsoleWriteLine("Insufficient memory for pagestack " + Decimal(error));
+    EndProgram(0);
+  }
+}
+
+bool OpenRotationDatabase(std::string_view directory) {
+  std::string name = std::string(directory) + "KALIVEN";
+  if (name.size() > kMaxFileblockName) name.resize(kMaxFileblockName);
+  RotationDatabaseName = name;
+
+  uint8_t attributes = 0;
+  if (platform::Files().GetAttributes(name + ".DAT", attributes) != platform::dos::kOk ||
+      (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) != 0) {
+    CreateFileblock(name, kRotationSetSize, kRotationKeyCount, RotationSetKeys);
+    if (!StoreOk) WriteLog("@  Unable to create file database. Error = " + Decimal(StoreError));
+  }
+  do {
+    OpenFileblock(RotationDatabase, name, false, false, true, true);
+  } while (!NeedsRetry());
+  if (StoreOk) return true;
+
+  WriteLog("@  Unable to open file database. Error = " + Decimal(StoreError));
+  platform::ClearConsole();
+  ShowNotice(" ERROR ", "View KALIVEN.LOG for details.", true);
+  EndProgram(30);
+}
+
+void CloseRotationDatabase() {
+  if (RotationDatabase != nullptr) {
+    do {
+      CloseFileblock(RotationDatabase);
+    } while (!NeedsRetry());
+  }
+  StoreExit();
+}
+
+// --- Retrying lock conflicts -------------------------------------------------
+
+bool NeedsRetry() {
+  if (StoreOk || StoreErrorClass() != kLockConflictClass) return LockRetry(false);
+  return LockRetry(true);
+}
+
+bool LockRetry(bool retry) {
+  if (!retry) {
+    retryCounter = 0;
+    RemoveRetryIndicator();
+    return true;
+  }
+  if (retryCounter < kMaxLockRetries) {
+    ShowRetryIndicator();
+    ++retryCounter;
+    platform::CurrentClock().SleepMs(RetryWaitMs());
+    return false;
+  }
+  // Give up: the call ends with the lock conflict in StoreOk/StoreError, which
+  // its caller reports; no node waits forever for another one.
+  WriteLog("Unable to lock file " + RotationDatabaseName);
+  retryCounter = 0;
+  RemoveRetryIndicator();
+  return true;
+}
+
+int LockRetryCount() { return retryCounter; }
+
+bool LockDatabase() {
+  do {
+    LockFileblock(RotationDatabase);
+  } while (!NeedsRetry());
+  return StoreOk;
+}
+
+bool UnlockDatabase() {
+  do {
+    UnlockFileblock(RotationDatabase);
+  } while (!NeedsRetry());
+  return StoreOk;
+}
+
+// --- Reports -----------------------------------------------------------------
+
+void ReportKeyAddFailure() {
+  uint16_t error = StoreError;
+  ShowNotice(" BTREE ERROR ", "Error adding key word. See QUBR.LOG", true);
+  WriteLog("@  Error Adding key , Error = " + Decimal(error));
+  LogStoreError(error);
+  UnlockDatabase();
+  platform::ClearConsole();
+  EndProgram(30);
+}
+
+void ShowValidationMessage(int type) {
+  struct Message {
+    const char* title;
+    const char* text;
+  };
+  static constexpr Message kMessages[7] = {
+      {" CANNOT ADD RECORD ", "No destination name in DESTINATION NAME field."},
+      {" CANNOT ADD RECORD ", "DESTINATION PATH is invalid, cannot add record."},
+      {" CANNOT ADD RECORD ", "Destination Name Extension cannot be .*"},
+      {" CANNOT ADD RECORD ", "You must use the PICK option on SCREEN TO ROTATE."},
+      {" ERROR ", "Error removing KEY 1 from database."},
+      {" ERROR ", "Error removing KEY 2 from database."},
+      {" ERROR ", "Error removing record from database."},
+  };
+  if (type < 1 || type > 7) return;
+  std::string text = kMessages[type - 1].text;
+  if (text.size() > 60) text.resize(60);
+  ShowNotice(kMessages[type - 1].title, text, true);
+  FlushKeyboard();
+}
+
+void LogStoreError(uint16_t error) { WriteLog(StoreMessage(error)); }
+
+void FlushKeyboard() {
+  while (platform::KeyPressed()) {
+    std::optional<uint16_t> key = platform::ReadKey(0);
+    if (!key || (*key & 0xFF) == ' ') break;
+  }
+}
+
+// --- Record updates ------------------------------------------------------------
+
+void UpdateRotationSet(RotationSet& record) {
+  int32_t recordNumber = 0;
+  FindKey(RotationDatabase, SetKey, recordNumber, BuildSetKey(record, SetKey));
+  if (!StoreOk) {
+    ShowNotice(" UPDATE ERROR ", "You must create a record before updating it.", false);
+    FlushKeyboard();
+    return;
+  }
+  static RotationSet stored;
+  GetRecord(RotationDatabase, recordNumber, &stored);
+  const std::string oldKey1 = BuildSetKey(stored, SetKey);
+  const std::string oldKey2 = BuildSetKey(stored, NameKey);
+
+  if (!LockDatabase()) {
+    ShowNotice(" ERROR ", "An error was encountered updating record.", true);
+    return;
+  }
+  DeleteKey(RotationDatabase, SetKey, recordNumber, oldKey1);
+  if (!StoreOk) {
+    UnlockDatabase();
+    ShowValidationMessage(5);
+    return;
+  }
+  DeleteKey(RotationDatabase, NameKey, recordNumber, oldKey2);
+  if (!StoreOk) {
+    RestoreKeys(recordNumber, oldKey1, true, oldKey2, false);
+    UnlockDatabase();
+    ShowValidationMessage(6);
+    return;
+  }
+  const std::string newKey1 = BuildSetKey(record, SetKey);
+  const std::string newKey2 = BuildSetKey(record, NameKey);
+  record.DeletionMarker = 0;
+  PutRecord(RotationDatabase, recordNumber, &record, true);
+  if (!StoreOk) {
+    // The stored record is unchanged: give it its keys back so it stays findable.
+    RestoreKeys(recordNumber, oldKey1, true, oldKey2, true);
+    UnlockDatabase();
+    ShowNotice(" ERROR ", "An error was encountered updating record.", true);
+    return;
+  }
+  AddKey(RotationDatabase, SetKey, recordNumber, newKey1);
+  if (!StoreOk) ReportKeyAddFailure();
+  AddKey(RotationDatabase, NameKey, recordNumber, newKey2);
+  if (!StoreOk) ReportKeyAddFailure();
+  UnlockDatabase();
+}
+
+bool StoreSequentialMarker(int32_t recordNumber, int32_t setNumber, int16_t currentScreen) {
+  if (!LockDatabase()) {
+    ShowNotice(" ERROR ", "An error was encountered updating record.", false);
+    return false;
+  }
+  static RotationSet stored;
+  GetRecord(RotationDatabase, recordNumber, &stored);
+  bool sameSet = StoreOk && stored.DeletionMarker == 0 && stored.SetNumber == setNumber;
+  bool written = false;
+  if (sameSet) {
+    stored.CurrentScreen = currentScreen;
+    PutRecord(RotationDatabase, recordNumber, &stored, true);
+    written = StoreOk;
+  }
+  uint16_t error = StoreError;
+  UnlockDatabase();
+  if (!sameSet) return false;  // deleted or replaced meanwhile: nothing to advance
+  if (!written) {
+    WriteLog("@  Unable to update record. Error = " + Decimal(error));
+    ShowNotice(" ERROR ", "An error was encountered updating record.", false);
+    return false;
+  }
+  platform::ConsoleWriteLine(" SEQUENTIAL MARKER UPDATED - " + stored.DestName.Text() + " SET TO " +
+                             Decimal(currentScreen));
+  FlushKeyboard();
+  return true;
+}
+
+// --- Counting and free set numbers ---------------------------------------------
+
+int16_t RotationSetCount() {
+  return static_cast<int16_t>(static_cast<uint16_t>(UsedRecords(RotationDatabase) & 0xFFFF));
+}
+
+void FindFreeSetNumber(RotationSet& record, int32_t& setNumber) {
+  NewRotationSet(ScratchSet, setNumber);
+  int16_t count = RotationSetCount();
+  if (count == 0) {
+    setNumber = 1;
+    ScratchSet.SetNumber = 1;
+    record = ScratchSet;
+    return;
+  }
+  if (count >= SetLimit) {
+    int32_t recordNumber = 0;
+    FindKey(RotationDatabase, SetKey, recordNumber, "1");
+    if (StoreOk) GetRecord(RotationDatabase, recordNumber, &record);
+    return;
+  }
+  int32_t k = 1;
+  for (;; ++k) {
+    int32_t recordNumber = 0;
+    FindKey(RotationDatabase, SetKey, recordNumber, std::to_string(k));
+    if (!StoreOk || k == SetLimit) break;
+  }
+  setNumber = k;
+  NewRotationSet(ScratchSet, setNumber);
+  record = ScratchSet;
+}
+
+}  // namespace kaliven

@@ -1,0 +1,140 @@
+#include "engine/candidate_selection.h"
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "common/activity_log.h"
+#include "common/day_number.h"
+#include "common/notice.h"
+#include "common/rotation_database.h"
+#include "common/site_config.h"
+#include "engine/candidate_list.h"
+#include "engine/schedule.h"
+#include "engine/test_crash_hook.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+
+namespace kaliven {
+
+std::string TempFileName;
+int32_t CandidateCount = 0;
+
+namespace {
+
+std::mt19937 engineGenerator;
+
+constexpr size_t kMaxTempFileName = 79;
+
+// Creates the node's temporary file with a unique name in StartDirectory and
+// closes it again; the run ends with exit code 1 when that fails.
+void CreateTemporaryFile() {
+  platform::Handle handle = platform::kNoHandle;
+  std::string name;
+  if (platform::Files().CreateUnique(StartDirectory, name, handle) != platform::dos::kOk) std::exit(1);
+  platform::Files().Close(handle);
+  if (name.size() > kMaxTempFileName) name.resize(kMaxTempFileName);
+  TempFileName = name;
+}
+
+// Puts candidate into the list unless an earlier one for the same
+// destination has an equal or higher priority. True when it was put.
+bool OfferCandidate(const CopyCandidate& candidate, int32_t& count) {
+  for (int32_t k = 1; k <= count; ++k) {
+    CopyCandidate existing = GetCandidate(k);
+    if (existing.DestFile != candidate.DestFile) continue;
+    if (!PriorityWins(existing.Priority, candidate.Priority)) return false;
+    PutCandidate(k, candidate);
+    return true;
+  }
+  ++count;
+  PutCandidate(count, candidate);
+  return true;
+}
+
+}  // namespace
+
+void SeedEngineRandom() {
+  const char* seed = std::getenv("KALIVEN_TEST_RANDOM_SEED");  // test hook: a reproducible run
+  if (seed != nullptr && *seed != '\0') {
+    engineGenerator.seed(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)));
+    return;
+  }
+  platform::LocalDateTime now = platform::CurrentClock().Now();
+  std::random_device entropy;
+  engineGenerator.seed(entropy() ^ static_cast<uint32_t>(now.hour * 360000 + now.minute * 6000 + now.second * 100 +
+                                                         now.hundredths));
+}
+
+int EngineRandom(int n) {
+  if (n <= 0) return 0;
+  return static_cast<int>(engineGenerator() % static_cast<uint32_t>(n));
+}
+
+CopyCandidate CandidateOf(RotationSet& record) {
+  CopyCandidate candidate;
+  candidate.SetNumber = record.SetNumber;
+  candidate.DestFile = DestFileOf(record);
+  ChooseScreen(record, EngineRandom);
+  candidate.SourceFile = SourceFileOf(record);
+  candidate.Priority = record.Priority;
+  candidate.StartDate = record.StartDate;
+  candidate.EndDate = record.EndDate;
+  candidate.StartTime = record.StartTime;
+  candidate.EndTime = record.EndTime;
+  candidate.RotateYearly = record.RotateYearly != 0;
+  return candidate;
+}
+
+BuildResult BuildCandidateList() {
+  platform::ConsoleWriteLine("Building list of files to copy.");
+  int32_t count = 0;
+
+  uint8_t attributes = 0;
+  if (platform::Files().GetAttributes(StartDirectory + "KALIVEN.DAT", attributes) != platform::dos::kOk ||
+      (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) != 0) {
+    ShowNotice(" ERROR ", "KALIVEN.DAT was not found in " + StartDirectory, true);
+    WriteLog("!  KALIVEN.DAT was not found. Please create database.");
+    return BuildResult::DatabaseMissing;
+  }
+
+  InitRotationStore();
+  OpenRotationDatabase(StartDirectory);
+
+  int16_t inUse = RotationSetCount();
+  const int32_t limit = inUse < SetLimit ? (inUse < 0 ? 0 : inUse) : SetLimit;
+  CreateTemporaryFile();
+  CreateCandidateList(static_cast<uint16_t>(limit), TempFileName);
+
+  // Walk the data file's slots in order and examine the live sets among
+  // them: after deletions without a pack the first slots may be free (their
+  // old contents must not rotate) and live sets may lie above them.
+  const int32_t slots = RecordSlots(RotationDatabase);
+  int32_t examined = 0;
+  static RotationSet record;
+  for (int32_t slot = 1; slot <= slots && examined < limit; ++slot) {
+    GetRecord(RotationDatabase, slot, &record);
+    if (!StoreOk) {
+      WriteLog("@  Unable to read record " + std::to_string(slot) + ". Error = " + std::to_string(StoreError));
+      continue;
+    }
+    if (record.DeletionMarker != 0) continue;
+    ++examined;
+
+    CopyCandidate candidate = CandidateOf(record);
+    const uint16_t today = TodayDayNumber();
+    const int32_t now = CurrentTimeOfDay();
+    bool qualifies = DayTest(record, today) && ActiveTest(record) && InWindow(WindowOf(record), today, now);
+    if (!qualifies) continue;
+    if (OfferCandidate(candidate, count) && record.RotationType == kSequentialRotation) {
+      EnterMarkerWrite();
+      StoreSequentialMarker(slot, record.SetNumber, record.CurrentScreen);
+      LeaveMarkerWrite();
+    }
+  }
+  CandidateCount = count;
+  return BuildResult::Done;
+}
+
+}  // namespace kaliven

@@ -1,0 +1,116 @@
+#include "engine/engine_run.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "common/activity_log.h"
+#include "common/colours.h"
+#include "common/notice.h"
+#include "common/site_config.h"
+#include "engine/banner.h"
+#include "engine/candidate_list.h"
+#include "engine/candidate_selection.h"
+#include "engine/copy_passes.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/screen_image.h"
+#include "platform/window.h"
+
+namespace kaliven {
+
+namespace {
+
+constexpr platform::ScreenArea kStatusInterior{13, 2, 22, 79};
+constexpr int kLinesBelowBanner = 9;
+
+uint8_t savedTextAttribute = 0x07;
+// Never destroyed: the window stays on screen to the end of the process,
+// and the screen is left as the run's last state.
+platform::Window* statusWindow = nullptr;
+
+bool FileExistsHere(const std::string& dosPath) {
+  uint8_t attributes = 0;
+  return platform::Files().GetAttributes(dosPath, attributes) == platform::dos::kOk &&
+         (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) == 0;
+}
+
+// Every way out of a run after phase 1 began (the fatal exits 1, 30 and 65
+// included) disposes of the list and removes the node's temporary file, so
+// that years of unattended runs do not fill the start directory with them.
+void RemoveTemporaryFileAtExit() {
+  DisposeCandidateList();
+  if (!TempFileName.empty() && FileExistsHere(TempFileName)) platform::Files().Delete(TempFileName);
+}
+
+void DrawScreen() {
+  platform::DecodeScreenImage(kBannerImage, kBannerImageSize, platform::Screen());
+  {
+    // These line ends only put the cursor below the banner; they are not
+    // output of the run.
+    platform::ScopedPlainEchoOff quiet;
+    platform::ConsoleGoTo(1, 1);
+    for (int i = 0; i < kLinesBelowBanner; ++i) platform::ConsoleWriteLine();
+  }
+  platform::Screen().cursorVisible = false;
+  statusWindow = new platform::Window(
+      kStatusInterior, SharedWindowStyle(),
+      std::vector<platform::WindowHeader>{{" KALIVEN v3.0 ", platform::HeaderPlace::kTopCentre}});
+  statusWindow->Open();
+  platform::Present();
+}
+
+}  // namespace
+
+bool FileSharingWorks() {
+  platform::FileSystem& files = platform::Files();
+  std::string directory = platform::CurrentDosDirectory();
+  std::string probe;
+  platform::Handle handle = platform::kNoHandle;
+  if (directory.empty() || files.CreateUnique(directory, probe, handle) != platform::dos::kOk) return false;
+  bool locked = files.LockRegion(handle, 0, 1) == platform::dos::kOk;
+  bool unlocked = locked && files.UnlockRegion(handle, 0, 1) == platform::dos::kOk;
+  files.Close(handle);
+  files.Delete(probe);
+  return locked && unlocked;
+}
+
+void FinishRun() {
+  if (Settings.PurgeEnabled) PurgeLog();
+  DisposeCandidateList();
+  platform::SetTextAttribute(savedTextAttribute);
+  if (!TempFileName.empty() && FileExistsHere(TempFileName)) platform::Files().Delete(TempFileName);
+  if (Settings.LogEnabled) WriteLog("# ENDING KALIVEN!   : " + LogDate() + " " + LogTime());
+  platform::Screen().cursorVisible = true;
+  platform::Present();
+}
+
+int EngineRun() {
+  platform::ClearConsole();
+  if (!FileSharingWorks()) {
+    ShowNotice(" SHARE ", "Share is required to operate KALIVEN", true);
+    return 99;
+  }
+  if (!FileExistsHere("KALIVEN.DAT")) {
+    ShowNotice(" ERROR ", "KALIVEN.DAT was not found. Please run MORVDATA.", true);
+    return 90;
+  }
+  DrawScreen();
+
+  SeedEngineRandom();
+  DetermineNodeNumber();
+  savedTextAttribute = platform::TextAttribute();
+  CaptureStartDirectory();
+  ReadSiteConfig(StartDirectory);
+
+  std::atexit(RemoveTemporaryFileAtExit);
+  if (BuildCandidateList() == BuildResult::DatabaseMissing) {
+    FinishRun();
+    return 15;
+  }
+  RunCopyPasses(CandidateCount);
+  FinishRun();
+  return 0;
+}
+
+}  // namespace kaliven

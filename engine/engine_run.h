@@ -1,0 +1,26 @@
+// One run of the rotation engine kaliven on one node: start-up checks,
+// screen, configuration, phase 1 (the candidate list), phase 2 (the copy
+// passes) and the end of the run.
+//
+// Exit codes: 0 normal end (also after the node-number and store start-up
+// messages), 1 temporary file not created, 10 KALIVEN.CFG missing, 15
+// KALIVEN.DAT missing when phase 1 starts, 30 database not opened or a key
+// not re-added, 65 candidate list not created, 90 KALIVEN.DAT missing at
+// start-up, 99 file sharing (region locks) not working.
+#pragma once
+
+namespace kaliven {
+
+// The start-up check for file sharing: a region lock on a temporary file in
+// the current directory can be taken and given back.
+bool FileSharingWorks();
+
+// The end-of-run steps: purge, dispose of the list, restore the attribute,
+// delete the temporary file, the ending log line.
+void FinishRun();
+
+// Runs the engine; returns the exit code of a normal end (0 or 15). Fatal
+// conditions end the process from inside with their own codes.
+int EngineRun();
+
+}  // namespace kaliven

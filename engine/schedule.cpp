@@ -1,0 +1,101 @@
+#include "engine/schedule.h"
+
+#include <optional>
+
+#include "common/day_number.h"
+
+namespace kaliven {
+
+namespace {
+
+constexpr std::size_t kMaxFileName = 79;
+
+std::string CutTo79(std::string text) {
+  if (text.size() > kMaxFileName) text.resize(kMaxFileName);
+  return text;
+}
+
+// The index of the screen list that CurrentScreen names, or 1 when it lies
+// outside the list.
+int SafeScreenIndex(int index) { return index >= 1 && index <= kScreenListEntries ? index : 1; }
+
+bool WithinDays(uint16_t today, uint16_t first, uint16_t last) { return today >= first && today <= last; }
+
+bool WithinTime(const ScheduleWindow& window, int32_t now) {
+  return now >= window.StartTime && now <= window.EndTime;
+}
+
+}  // namespace
+
+std::string WithBackslash(std::string_view path) {
+  if (path.empty() || path.back() == ':' || path.back() == '\\') return std::string(path);
+  return std::string(path) + "\\";
+}
+
+std::string DestFileOf(const RotationSet& record) {
+  return CutTo79(WithBackslash(record.DestPath.View()) + record.DestName.Text());
+}
+
+std::string SourceFileOf(const RotationSet& record) {
+  int index = SafeScreenIndex(record.CurrentScreen);
+  return CutTo79(WithBackslash(record.SourceDir.View()) + record.ScreenListEntry(index).Text());
+}
+
+void ChooseScreen(RotationSet& record, const RandomSource& random) {
+  int count = record.ScreenCount;
+  if (count < 0) count = 0;
+  if (count > SetLimit) count = SetLimit;
+  int index = record.CurrentScreen;
+  if (record.RotationType == kRandomRotation) {
+    index = (count > 0 ? random(count) : 0) + 1;
+  } else if (record.RotationType == kSequentialRotation) {
+    index += 1;
+    if (index > count) index = 1;
+  }
+  record.CurrentScreen = static_cast<int16_t>(SafeScreenIndex(index));
+}
+
+bool DayTest(const RotationSet& record, uint16_t today) {
+  if (record.AllDays == 1) return true;
+  int weekday = WeekdayOf(today);  // 0 = Sunday
+  return record.DayFlags[(weekday + 6) % 7] == 1;
+}
+
+bool ActiveTest(const RotationSet& record) { return record.Active != 0; }
+
+bool PriorityWins(int16_t existingPriority, int16_t newPriority) { return newPriority > existingPriority; }
+
+ScheduleWindow WindowOf(const RotationSet& record) {
+  return {record.StartDate, record.EndDate, record.StartTime, record.EndTime, record.RotateYearly != 0};
+}
+
+bool InWindow(const ScheduleWindow& window, uint16_t today, int32_t now) {
+  const uint16_t start = window.StartDate;
+  const uint16_t end = window.EndDate;
+  if (start < today && today < end) return true;
+  if (!window.RotateYearly && (today < start || today > end)) return false;
+  if (today < start) return false;
+  if (window.RotateYearly && today > end) {
+    std::optional<CalendarDate> first = DateOfDayNumber(start);
+    std::optional<CalendarDate> last = DateOfDayNumber(end);
+    std::optional<CalendarDate> nowDate = DateOfDayNumber(today);
+    if (!first || !last || !nowDate) return false;
+    const int yearsSpanned = last->year - first->year;
+    // The occurrences that may hold today start in today's year or, for a
+    // window running across the end of a year, in one of the years before;
+    // never in the first window's own year, which today is already past.
+    for (int back = 0; back <= yearsSpanned; ++back) {
+      const int startYear = nowDate->year - back;
+      if (startYear <= first->year) break;
+      uint16_t movedStart = DayNumberOf(startYear, first->month, first->day);
+      uint16_t movedEnd = DayNumberOf(startYear + yearsSpanned, last->month, last->day);
+      if (movedStart == kNoDate || movedEnd == kNoDate) continue;
+      if (WithinDays(today, movedStart, movedEnd)) return WithinTime(window, now);
+    }
+    return false;
+  }
+  // today is the first or the last day of the window.
+  return WithinTime(window, now);
+}
+
+}  // namespace kaliven

@@ -1,0 +1,120 @@
+#include "platform/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/cp437.h"
+#include "platform/virtual_terminal_testing.h"
+
+namespace kaliven::platform {
+namespace {
+
+using testing::VirtualTerminal;
+
+// Changes a few cells and the cursor at random (fixed seed).
+void Scribble(TextScreen& screen, std::mt19937& random, int cells) {
+  std::uniform_int_distribution<int> row(1, TextScreen::kRows);
+  std::uniform_int_distribution<int> column(1, TextScreen::kColumns);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int i = 0; i < cells; ++i) {
+    screen.Put(row(random), column(random), static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)));
+  }
+  screen.cursorRow = row(random);
+  screen.cursorColumn = column(random);
+  screen.cursorVisible = byte(random) % 2 == 0;
+}
+
+struct PresenterCase {
+  const char* name;
+  PresenterOptions options;
+};
+
+class PresenterReplay : public ::testing::TestWithParam<PresenterCase> {};
+
+// Updates after a full redraw must leave the terminal exactly as a fresh
+// full redraw of the same screen does, and that must show the screen's
+// glyphs at its top left.
+TEST_P(PresenterReplay, UpdatesGiveTheSameTerminalAsAFullRedraw) {
+  const PresenterOptions options = GetParam().options;
+  std::mt19937 random(1234);
+  TextScreen screen;
+  Presenter presenter(options);
+  VirtualTerminal incremental(options.terminalRows, options.terminalColumns, options.utf8);
+  for (int step = 0; step < 40; ++step) {
+    Scribble(screen, random, step == 0 ? 2000 : step % 7 + 1);
+    incremental.Feed(presenter.Update(screen));
+
+    Presenter fresh(options);
+    VirtualTerminal redrawn(options.terminalRows, options.terminalColumns, options.utf8);
+    redrawn.Feed(fresh.Update(screen));
+    ASSERT_TRUE(incremental.SameAs(redrawn)) << "step " << step;
+  }
+  const int rows = std::min(options.terminalRows, TextScreen::kRows);
+  const int columns = std::min(options.terminalColumns, TextScreen::kColumns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      uint8_t ch = screen.At(row, column).ch;
+      char32_t expected = Cp437ToUnicode(ch);
+      if (!options.utf8 && (ch < 0x20 || ch == 0x7F)) expected = U' ';
+      ASSERT_EQ(incremental.At(row, column).glyph, expected) << row << "," << column;
+    }
+  }
+  // Beyond the 80 by 25 screen a larger terminal stays blank.
+  if (options.terminalColumns > TextScreen::kColumns) {
+    EXPECT_EQ(incremental.At(1, 81).glyph, U' ');
+  }
+  if (options.terminalRows > TextScreen::kRows) {
+    EXPECT_EQ(incremental.At(26, 1).glyph, U' ');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PresenterReplay,
+    ::testing::Values(PresenterCase{"Utf8Colour", {true, false, 25, 80}},
+                      PresenterCase{"RawMonochrome", {false, true, 25, 80}},
+                      PresenterCase{"Larger", {true, false, 30, 100}},
+                      PresenterCase{"Smaller", {true, false, 20, 60}}),
+    [](const ::testing::TestParamInfo<PresenterCase>& param) { return param.param.name; });
+
+TEST(Presenter, SendsOnlyWhatChanged) {
+  TextScreen screen;
+  Presenter presenter;
+  presenter.Update(screen);
+  EXPECT_EQ(presenter.Update(screen), "") << "nothing changed, nothing sent";
+
+  screen.Put(5, 10, 0xD5, 0x1F);
+  const std::string update = presenter.Update(screen);
+  // One cursor move to the cell, its colours, the UTF-8 glyph U+2552, and
+  // the cursor put back.
+  EXPECT_NE(update.find("\x1b[5;10H\x1b[0;97;44m\xE2\x95\x92"), std::string::npos) << update;
+  EXPECT_EQ(update.find("\x1b[2J"), std::string::npos);
+  EXPECT_LT(update.size(), 40u);
+}
+
+TEST(Presenter, AttributesAsAnsiSequences) {
+  struct Case {
+    uint8_t attr;
+    bool monochrome;
+    const char* sgr;
+  };
+  const Case cases[] = {
+      {0x1F, false, "\x1b[0;97;44m"},    // bright white on blue
+      {0x2F, false, "\x1b[0;97;42m"},    // bright white on green
+      {0x01, false, "\x1b[0;34;40m"},    // blue on black
+      {0x4E, false, "\x1b[0;93;41m"},    // yellow on red
+      {0x9E, false, "\x1b[0;93;44;5m"},  // blinking
+      {0x0F, true, "\x1b[0;1m"},         // bright
+      {0x70, true, "\x1b[0;7m"},         // reverse
+      {0x08, true, "\x1b[0;2m"},         // dark
+      {0x01, true, "\x1b[0;4m"},         // underline
+      {0x07, true, "\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    Presenter presenter(PresenterOptions{true, c.monochrome, 25, 80});
+    EXPECT_EQ(presenter.AttributeSequence(c.attr), c.sgr) << std::hex << int{c.attr};
+  }
+}
+
+}  // namespace
+}  // namespace kaliven::platform

@@ -1,0 +1,410 @@
+// The dialog file and the save-mode journal.
+//
+// Dialog file (extension "DIA"), with slot size s = (key count + 1) div 8 + 1
+// bytes and maximum NodeId M (0 without network, 250 with DOS locks):
+//
+//   offset     size  content
+//        0        1  filler byte, content irrelevant
+//        1        2  2000: the slot area is valid
+//   3 + n*s       s  change bits of station n (n = 0..M); bit i (byte i div 8,
+//                    value 1 shl (i mod 8)): section i changed (0 data, 1..n
+//                    keys); bit key count + 1: anything changed
+//
+// A new dialog file holds the filler byte alone. In save mode the same file
+// holds the journal of the running operation, appended from offset 1: while
+// a station holds the exclusive lock (or, without network, during an
+// operation) the file is the filler byte plus the journal; at unlock the
+// slot area is written again from offset 1.
+//
+// Journal entries (integers little-endian):
+//
+//   header entry, 34 bytes
+//        0   2  1000
+//        2   2  section (0 data, k key k)
+//        4  26  section header image in the key-header layout (data: free
+//               head, free count, slot count, record length, key count, 0)
+//       30   4  free-list link to put back into the slot the image's free
+//               head names, or -2 when no slot was taken
+//   page entry, 14 + c * (key length + 9) bytes: an index page before its
+//   first change in the operation
+//        0   2  entry count c (1..62)
+//        2   2  key number
+//        4   2  0 (high half of the leftmost child)
+//        6      c entries in the disk layout of index_file.cpp
+//   6 + c*e  4  page number
+//  10 + c*e  4  leftmost child
+//   record entry, 10 + m bytes: the first m bytes of a data record before
+//   PutRecord or DeleteRecord overwrote them
+//        0   2  3000
+//        2   4  record number
+//        6   4  m
+//       10   m  the old bytes
+//
+// The journal ends at the end of the file or at a word 2000 (a slot area).
+//
+// Journal rules (the write-ahead protocol):
+//   1. Every image is appended before the change it undoes reaches a file;
+//      without network the dialog file is flushed before that change.
+//   2. The first header entry of a section in an operation holds the header
+//      from before the operation; every slot taken from a free list gets a
+//      header entry of its own with that slot's old link, so a replay
+//      restores every free list exactly, however many slots one operation
+//      takes.
+//   3. Pages allocated by the operation get no image: the restored header
+//      no longer hands them out.
+//   4. A successful operation ends by cutting the file back to its filler
+//      byte; a failed one is replayed at once, an interrupted one (a station
+//      stopped) by the next open or refresh.
+//   5. Replay puts back free-list links first, then the page images, then
+//      the record bytes and headers: a page freed and reused within one
+//      operation gets its page image, not a link.
+//   6. An entry cut short at the end of the file (a station stopped while it
+//      appended it) protects a change that was never made: replay stops
+//      there. A word that starts no entry makes the replay fail with 10180.
+#include <algorithm>
+#include <vector>
+
+#include "store/coding.h"
+#include "store/fileblock.h"
+#include "store/journal.h"
+#include "store/page_stack.h"
+#include "store/sections.h"
+#include "store/store_errors.h"
+#include "store/store_state.h"
+
+namespace kaliven::store {
+
+namespace {
+
+constexpr uint16_t kHeaderEntry = 1000;
+constexpr uint16_t kSlotAreaMarker = 2000;
+constexpr uint16_t kRecordEntry = 3000;
+constexpr int32_t kNoLink = -2;
+constexpr uint32_t kHeaderEntrySize = 34;
+
+bool Contains(const std::vector<std::pair<uint16_t, int32_t>>& list, uint16_t key, int32_t page) {
+  return std::find(list.begin(), list.end(), std::make_pair(key, page)) != list.end();
+}
+
+uint16_t Append(Fileblock* fb, const std::vector<uint8_t>& entry) {
+  const uint16_t error =
+      WriteStoreFile(fb->dialogFile, fb->journal.end, entry.data(), static_cast<uint32_t>(entry.size()));
+  if (error != kNoError) return error;
+  fb->journal.end += entry.size();
+  fb->journal.unflushed = true;
+  return kNoError;
+}
+
+uint16_t AppendHeaderEntry(Fileblock* fb, int section, const HeaderImage& image, int32_t link) {
+  std::vector<uint8_t> entry(kHeaderEntrySize);
+  EncodeFixed16(entry.data(), kHeaderEntry);
+  EncodeFixed16(entry.data() + 2, static_cast<uint16_t>(section));
+  EncodeHeaderImage(image, entry.data() + 4);
+  EncodeLong(entry.data() + 30, link);
+  return Append(fb, entry);
+}
+
+HeaderImage ImageOf(const Fileblock* fb, const SectionHeader& header, int section) {
+  HeaderImage image = header.Image();
+  if (section == 0) {
+    image.rootPage = fb->keyCount;
+    image.allowDuplicates = 0;
+    image.entryCount = 0;
+  }
+  return image;
+}
+
+bool SameImage(const HeaderImage& a, const HeaderImage& b) {
+  return a.freeHead == b.freeHead && a.freeCount == b.freeCount && a.slotCount == b.slotCount &&
+         a.rootPage == b.rootPage && a.entryCount == b.entryCount;
+}
+
+uint16_t EmptyJournal(Fileblock* fb) {
+  fb->journal.end = 1;
+  fb->journal.unflushed = false;
+  ThePageStack().ClearJournaledMarks();
+  uint16_t error = TruncateStoreFile(fb->dialogFile, 1);
+  if (error == kNoError && !IsNetworked(fb)) error = FlushStoreFile(fb->dialogFile, false);
+  return error;
+}
+
+bool IsUnchangedFailure(uint16_t error) { return error == kDuplicateKey || error == kKeyToDeleteNotFound; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Writing the journal
+
+bool JournalActive(const Fileblock* fb) { return fb->journal.active; }
+
+void BeginOperation(Fileblock* fb) {
+  JournalState& journal = fb->journal;
+  journal.active = fb->saveMode && !fb->readOnly && fb->dialogFile.IsOpen() &&
+                   (fb->network == nullptr || fb->network->locked);
+  if (!journal.active) return;
+  journal.end = 1;
+  journal.unflushed = false;
+  journal.before = fb->sections;
+  journal.journaledPages.clear();
+  journal.newPages.clear();
+  for (SectionHeader& section : fb->sections) section.journaled = false;
+}
+
+uint16_t JournalSlotTaken(Fileblock* fb, int section, int32_t link) {
+  if (!fb->journal.active) return kNoError;
+  SectionHeader& header = fb->sections[section];
+  const HeaderImage now = ImageOf(fb, header, section);
+  if (!header.journaled) {
+    const HeaderImage before = ImageOf(fb, fb->journal.before[static_cast<size_t>(section)], section);
+    header.journaled = true;
+    if (SameImage(before, now)) return AppendHeaderEntry(fb, section, before, link);
+    const uint16_t error = AppendHeaderEntry(fb, section, before, kNoLink);
+    if (error != kNoError) return error;
+  }
+  return AppendHeaderEntry(fb, section, now, link);
+}
+
+uint16_t JournalHeader(Fileblock* fb, int section) {
+  if (!fb->journal.active) return kNoError;
+  SectionHeader& header = fb->sections[section];
+  if (header.journaled) return kNoError;
+  header.journaled = true;
+  return AppendHeaderEntry(fb, section, ImageOf(fb, fb->journal.before[static_cast<size_t>(section)], section),
+                           kNoLink);
+}
+
+uint16_t JournalPage(Fileblock* fb, PageNode* node) {
+  JournalState& journal = fb->journal;
+  if (!journal.active) return kNoError;
+  if (Contains(journal.journaledPages, node->keyNumber, node->pageNumber) ||
+      Contains(journal.newPages, node->keyNumber, node->pageNumber)) {
+    return kNoError;
+  }
+  const int keyLength = fb->sections[node->keyNumber].keyLength;
+  const Page& page = node->page;
+  if (page.count < 1) return kConsistencyEndangered;  // a page in a tree is never empty
+  const size_t entries = static_cast<size_t>(page.count) * static_cast<size_t>(EntrySizeOnDisk(keyLength));
+  std::vector<uint8_t> entry(14 + entries);
+  EncodeFixed16(entry.data(), page.count);
+  EncodeFixed16(entry.data() + 2, node->keyNumber);
+  EncodeFixed16(entry.data() + 4, 0);
+  PackEntries(page, keyLength, entry.data() + 6);
+  EncodeLong(entry.data() + 6 + entries, node->pageNumber);
+  EncodeLong(entry.data() + 10 + entries, page.leftChild);
+  const uint16_t error = Append(fb, entry);
+  if (error != kNoError) return error;
+  journal.journaledPages.emplace_back(node->keyNumber, node->pageNumber);
+  node->journaled = true;
+  return kNoError;
+}
+
+void NotePageAllocated(Fileblock* fb, uint16_t keyNumber, int32_t pageNumber) {
+  if (fb->journal.active) fb->journal.newPages.emplace_back(keyNumber, pageNumber);
+}
+
+uint16_t JournalRecordBytes(Fileblock* fb, int32_t record, uint32_t length) {
+  if (!fb->journal.active) return kNoError;
+  std::vector<uint8_t> entry(10 + length);
+  uint32_t got = 0;
+  const uint16_t error = ReadStoreFileSome(fb->dataFile, SlotOffset(fb, 0, record), entry.data() + 10, length, got);
+  if (error != kNoError) return error;
+  entry.resize(10 + got);
+  EncodeFixed16(entry.data(), kRecordEntry);
+  EncodeLong(entry.data() + 2, record);
+  EncodeLong(entry.data() + 6, static_cast<int32_t>(got));
+  return Append(fb, entry);
+}
+
+uint16_t SyncJournal(Fileblock* fb) {
+  if (fb->journal.unflushed && !IsNetworked(fb)) {
+    const uint16_t error = FlushStoreFile(fb->dialogFile, false);
+    if (error != kNoError) return error;
+  }
+  fb->journal.unflushed = false;
+  ThePageStack().ClearJournaledMarks();
+  return kNoError;
+}
+
+uint16_t EndOperation(Fileblock* fb, uint16_t error, uint16_t rolledBackError) {
+  JournalState& journal = fb->journal;
+  if (!journal.active) return error;
+  journal.active = false;
+  if (error == kNoError) return EmptyJournal(fb);
+  // Undo in memory what never reached the files, then from the journal what did.
+  for (size_t i = 0; i < fb->sections.size(); ++i) {
+    SectionHeader& now = fb->sections[i];
+    now.SetFromImage(journal.before[i].Image());
+    now.headerChanged = false;
+    now.positionValid = false;
+  }
+  const uint16_t replayError = ReplayJournal(fb);
+  if (replayError != kNoError) return replayError;
+  return IsUnchangedFailure(error) ? error : rolledBackError;
+}
+
+// ---------------------------------------------------------------------------
+// Replaying the journal
+
+namespace {
+
+struct HeaderEntry {
+  uint16_t section;
+  HeaderImage image;
+  int32_t link;
+};
+
+struct PageImage {
+  uint16_t key;
+  int32_t page;
+  std::vector<uint8_t> disk;  // the page in its disk layout
+};
+
+struct RecordImage {
+  int32_t record;
+  std::vector<uint8_t> bytes;
+};
+
+struct ParsedJournal {
+  std::vector<HeaderEntry> headers;
+  std::vector<PageImage> pages;
+  std::vector<RecordImage> records;
+};
+
+// Parses the journal; false for a word that starts no entry or an entry
+// that names no section, key or slot of this fileblock.
+bool ParseJournal(const Fileblock* fb, const std::vector<uint8_t>& bytes, ParsedJournal& parsed) {
+  size_t at = 0;
+  while (at + 2 <= bytes.size()) {
+    const uint16_t word = DecodeFixed16(bytes.data() + at);
+    const size_t left = bytes.size() - at;
+    if (word == kSlotAreaMarker) return true;
+    if (word == kHeaderEntry) {
+      if (left < kHeaderEntrySize) return true;  // cut short: never acted upon
+      HeaderEntry entry{DecodeFixed16(bytes.data() + at + 2), DecodeHeaderImage(bytes.data() + at + 4),
+                        DecodeLong(bytes.data() + at + 30)};
+      if (entry.section > fb->keyCount) return false;
+      const HeaderImage& image = entry.image;
+      if (image.slotCount < 0 || image.freeCount < 0 || image.freeCount > image.slotCount ||
+          image.slotSize != fb->sections[entry.section].slotSize) {
+        return false;
+      }
+      if (entry.link != kNoLink &&
+          (image.freeHead < 1 || image.freeHead > image.slotCount || (entry.link != -1 && entry.link < 1))) {
+        return false;
+      }
+      parsed.headers.push_back(entry);
+      at += kHeaderEntrySize;
+    } else if (word >= 1 && word <= kPageEntries) {
+      if (left < 6) return true;
+      const uint16_t key = DecodeFixed16(bytes.data() + at + 2);
+      if (key < 1 || key > fb->keyCount) return false;
+      const size_t entries = static_cast<size_t>(word) * static_cast<size_t>(EntrySizeOnDisk(fb->sections[key].keyLength));
+      if (left < 14 + entries) return true;
+      PageImage image;
+      image.key = key;
+      image.page = DecodeLong(bytes.data() + at + 6 + entries);
+      if (image.page < 1) return false;
+      image.disk.resize(6 + entries);
+      EncodeFixed16(image.disk.data(), word);
+      std::copy_n(bytes.data() + at + 10 + entries, 4, image.disk.data() + 2);
+      std::copy_n(bytes.data() + at + 6, entries, image.disk.data() + 6);
+      Page check;
+      if (!UnpackPage(image.disk.data(), fb->sections[key].keyLength, check)) return false;
+      parsed.pages.push_back(std::move(image));
+      at += 14 + entries;
+    } else if (word == kRecordEntry) {
+      if (left < 10) return true;
+      RecordImage image;
+      image.record = DecodeLong(bytes.data() + at + 2);
+      const int32_t length = DecodeLong(bytes.data() + at + 6);
+      if (image.record < 1 || length < 0 || length > fb->recordLength()) return false;
+      if (left < 10 + static_cast<size_t>(length)) return true;
+      image.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 10),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(at + 10 + static_cast<size_t>(length)));
+      parsed.records.push_back(std::move(image));
+      at += 10 + static_cast<size_t>(length);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+uint16_t ApplyJournal(Fileblock* fb, const ParsedJournal& parsed) {
+  // Free-list links first (rule 5).
+  std::vector<bool> restored(fb->sections.size(), false);
+  for (const HeaderEntry& entry : parsed.headers) {
+    if (entry.link == kNoLink) continue;
+    if (entry.section != 0 && entry.image.freeHead > fb->indexRecordsInFile) continue;  // the slot never existed
+    uint8_t link[4];
+    EncodeLong(link, entry.link);
+    const uint16_t error = WriteStoreFile(entry.section == 0 ? fb->dataFile : fb->indexFile,
+                                          SlotOffset(fb, entry.section, entry.image.freeHead), link, 4);
+    if (error != kNoError) return error;
+  }
+  for (const PageImage& image : parsed.pages) {
+    if (image.page > fb->indexRecordsInFile) return kRepairFailed;
+    const uint16_t error = WriteStoreFile(fb->indexFile, SlotOffset(fb, image.key, image.page), image.disk.data(),
+                                          static_cast<uint32_t>(image.disk.size()));
+    if (error != kNoError) return error;
+  }
+  // The oldest image of a record is the one to keep: apply in reverse.
+  for (auto it = parsed.records.rbegin(); it != parsed.records.rend(); ++it) {
+    const uint16_t error = WriteStoreFile(fb->dataFile, SlotOffset(fb, 0, it->record), it->bytes.data(),
+                                          static_cast<uint32_t>(it->bytes.size()));
+    if (error != kNoError) return error;
+  }
+  for (const HeaderEntry& entry : parsed.headers) {
+    if (restored[entry.section]) continue;
+    restored[entry.section] = true;
+    SectionHeader& header = fb->sections[entry.section];
+    header.freeHead = entry.image.freeHead;
+    header.freeCount = entry.image.freeCount;
+    header.slotCount = entry.image.slotCount;
+    if (entry.section != 0) {
+      header.rootPage = entry.image.rootPage;
+      header.entryCount = entry.image.entryCount;
+    }
+    header.positionValid = false;
+    header.journaled = false;
+  }
+  for (size_t section = 1; section < restored.size(); ++section) {
+    if (!restored[section]) continue;
+    const uint16_t error = WriteKeyHeader(fb, static_cast<int>(section));
+    if (error != kNoError) return error;
+  }
+  if (restored[0]) {
+    const uint16_t error = WriteDataHeader(fb, 0);
+    if (error != kNoError) return error;
+  }
+  if (!IsNetworked(fb)) {
+    uint16_t error = FlushStoreFile(fb->dataFile, false);
+    if (error == kNoError && fb->keyCount > 0) error = FlushStoreFile(fb->indexFile, false);
+    if (error != kNoError) return error;
+  }
+  return kNoError;
+}
+
+}  // namespace
+
+uint16_t ReplayJournal(Fileblock* fb) {
+  if (fb->readOnly) return kNoRepairReadOnly;
+  fb->journal.active = false;
+  ThePageStack().ReleaseAll(fb);
+  uint64_t size = 0;
+  uint16_t error = StoreFileSize(fb->dialogFile, size);
+  if (error != kNoError) return kRepairFailed;
+  std::vector<uint8_t> bytes(size > 1 ? static_cast<size_t>(size - 1) : 0);
+  if (!bytes.empty()) {
+    error = ReadStoreFile(fb->dialogFile, 1, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (error != kNoError) return kRepairFailed;
+  }
+  ParsedJournal parsed;
+  if (!ParseJournal(fb, bytes, parsed)) return kRepairFailed;
+  error = ApplyJournal(fb, parsed);
+  if (error != kNoError) return kRepairFailed;
+  if (EmptyJournal(fb) != kNoError) return kRepairFailed;
+  return kNoError;
+}
+
+}  // namespace kaliven::store

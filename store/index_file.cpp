@@ -1,0 +1,117 @@
+// The index file.
+//
+// A sequence of index records of equal size S, the sum of the page sizes of
+// all keys. Key k (1..n) has key length l(k) (1..30), page size
+// P(k) = 62 * (l(k) + 9) + 6 and section offset B(k) = P(1) + ... + P(k-1).
+// Page n (n >= 1) of key k lies at n * S + B(k), P(k) bytes. Index record 0
+// holds the key headers, key k's at B(k):
+//
+//   offset size  field
+//        0    4  first free page, -1 if none
+//        4    4  number of free pages
+//        8    4  page slots handed out (highest page number)
+//       12    4  page size P(k)
+//       16    4  root page, 0 when the index is empty
+//       20    1  allow duplicates (0 or 1)
+//       21    1  reserved, 0
+//       22    4  number of entries in the index
+//
+// A page on disk:
+//
+//   offset size                 field
+//        0    2                 entry count c (1..62; the root may hold fewer than 31)
+//        2    4                 leftmost child page, 0 in a leaf
+//        6    c * (l + 9)       entries 1..c: record number (4), child page
+//                               (4, 0 in a leaf), key string (length byte
+//                               + l bytes)
+//
+// Bytes after entry c are left over and ignored; a free page holds its
+// free-list link in its first 4 bytes. The file grows a whole zero-filled
+// index record at a time, when any key needs a page beyond the records
+// present.
+//
+// Invariants of each key's B-tree (store/check.cpp verifies them):
+//   1. every page other than the root holds 31..62 entries;
+//   2. entries ascend by (key string, record number for keys with
+//      duplicates) within a page and across pages (in-order);
+//   3. all leaves lie at the same depth (at most 8);
+//   4. every page 1..slot count is either in the tree or in the free list,
+//      exactly once; the free list has free-count pages and no cycle;
+//   5. the header's entry count is the number of entries in the tree;
+//   6. every entry's record number lies in 1..data slot count.
+#include "store/index_file.h"
+
+#include <cstring>
+
+#include "store/coding.h"
+
+namespace kaliven::store {
+
+void EncodeHeaderImage(const HeaderImage& header, uint8_t* destination) {
+  EncodeLong(destination + 0, header.freeHead);
+  EncodeLong(destination + 4, header.freeCount);
+  EncodeLong(destination + 8, header.slotCount);
+  EncodeLong(destination + 12, header.slotSize);
+  EncodeLong(destination + 16, header.rootPage);
+  destination[20] = header.allowDuplicates;
+  destination[21] = 0;
+  EncodeLong(destination + 22, header.entryCount);
+}
+
+HeaderImage DecodeHeaderImage(const uint8_t* source) {
+  HeaderImage header;
+  header.freeHead = DecodeLong(source + 0);
+  header.freeCount = DecodeLong(source + 4);
+  header.slotCount = DecodeLong(source + 8);
+  header.slotSize = DecodeLong(source + 12);
+  header.rootPage = DecodeLong(source + 16);
+  header.allowDuplicates = source[20];
+  header.entryCount = DecodeLong(source + 22);
+  return header;
+}
+
+void PackEntries(const Page& page, int keyLength, uint8_t* destination) {
+  const int entrySize = EntrySizeOnDisk(keyLength);
+  for (int i = 1; i <= page.count; ++i) {
+    uint8_t* entry = destination + (i - 1) * entrySize;
+    const PageEntry& source = page.entries[i];
+    EncodeLong(entry + 0, source.record);
+    EncodeLong(entry + 4, source.child);
+    const int length = source.key[0] > keyLength ? keyLength : source.key[0];
+    entry[8] = static_cast<uint8_t>(length);
+    std::memcpy(entry + 9, source.key.data() + 1, static_cast<size_t>(length));
+    std::memset(entry + 9 + length, 0, static_cast<size_t>(keyLength - length));
+  }
+}
+
+bool UnpackEntries(const uint8_t* source, int count, int keyLength, Page& page) {
+  if (count < 0 || count > kPageEntries) return false;
+  const int entrySize = EntrySizeOnDisk(keyLength);
+  for (int i = 1; i <= count; ++i) {
+    const uint8_t* entry = source + (i - 1) * entrySize;
+    PageEntry& target = page.entries[i];
+    target.record = DecodeLong(entry + 0);
+    target.child = DecodeLong(entry + 4);
+    const int length = entry[8];
+    if (length > keyLength) return false;
+    target.key.fill(0);
+    target.key[0] = static_cast<uint8_t>(length);
+    std::memcpy(target.key.data() + 1, entry + 9, static_cast<size_t>(length));
+  }
+  page.count = static_cast<uint16_t>(count);
+  return true;
+}
+
+void PackPage(const Page& page, int keyLength, uint8_t* destination) {
+  EncodeFixed16(destination + 0, page.count);
+  EncodeLong(destination + 2, page.leftChild);
+  PackEntries(page, keyLength, destination + kPageHeaderSize);
+}
+
+bool UnpackPage(const uint8_t* source, int keyLength, Page& page) {
+  const int count = DecodeFixed16(source);
+  page.leftChild = DecodeLong(source + 2);
+  return UnpackEntries(source + kPageHeaderSize, count, keyLength, page);
+}
+
+}  // namespace kaliven::store

@@ -1,0 +1,94 @@
+// The public key operations: FindKey, NextKey, AddKey, DeleteKey.
+#include "store/btree.h"
+#include "store/journal.h"
+#include "store/page_stack.h"
+#include "store/sections.h"
+#include "store/store.h"
+#include "store/store_errors.h"
+#include "store/store_state.h"
+
+namespace kaliven {
+
+using namespace store;
+
+namespace {
+
+bool IsKeyLookupError(uint16_t error) { return error == kNoError || (error >= 10200 && error <= 10299); }
+
+// Save mode: each change reaches the files before the call returns; the
+// journal goes first (write-ahead), then pages and headers.
+uint16_t WriteThroughInSaveMode(Fileblock* fb, uint16_t keyNumber) {
+  if (!fb->saveMode) return kNoError;
+  uint16_t error = JournalHeader(fb, keyNumber);
+  if (error == kNoError) error = SyncJournal(fb);
+  if (error == kNoError) error = WriteChangedPagesAndKeyHeaders(fb, false);
+  if (error == kNoError && !IsNetworked(fb)) error = FlushStoreFile(fb->indexFile, false);
+  return error;
+}
+
+}  // namespace
+
+void FindKey(Fileblock* fb, uint16_t keyNumber, int32_t& recordNumber, std::string_view key) {
+  StoreCall call;
+  if (!call.Enter(fb, Entry{.keyNumber = keyNumber, .readLock = true})) return;
+  const KeyString search = MakeKeyString(key);
+  bool found = false;
+  int32_t foundRecord = 0;
+  uint16_t error = SearchTree(fb, keyNumber, search, 0, found, foundRecord);
+  if (error == kNoError && !found && fb->sections[keyNumber].AllowsDuplicates()) {
+    // The smallest record number of equal strings follows the search position.
+    KeyString next = search;
+    int32_t nextRecord = 0;
+    error = StepNext(fb, keyNumber, next, nextRecord);
+    if (error == kNoError && next == search) {
+      found = true;
+      foundRecord = nextRecord;
+    }
+  }
+  if (error == kNoError && found) {
+    recordNumber = foundRecord;
+    return;
+  }
+  call.Fail(IsKeyLookupError(error) ? kNoMatchingKey : error);
+}
+
+void NextKey(Fileblock* fb, uint16_t keyNumber, int32_t& recordNumber, std::string& key) {
+  StoreCall call;
+  if (!call.Enter(fb, Entry{.keyNumber = keyNumber, .readLock = true})) return;
+  KeyString current = MakeKeyString(key);
+  int32_t record = recordNumber;
+  const uint16_t error = StepNext(fb, keyNumber, current, record);
+  if (error != kNoError) return call.Fail(error);
+  key = KeyText(current);
+  recordNumber = record;
+}
+
+void AddKey(Fileblock* fb, uint16_t keyNumber, int32_t recordNumber, std::string_view key) {
+  StoreCall call;
+  if (!call.Enter(fb, Entry{.changes = true, .keyNumber = keyNumber})) return;
+  const KeyString entry = MakeKeyString(key);
+  if (entry[0] > fb->sections[keyNumber].keyLength) return call.Fail(kKeyTooLong);
+  uint16_t error = MarkUpdated(fb);
+  if (error != kNoError) return call.Fail(error);
+  BeginOperation(fb);
+  fb->sections[keyNumber].positionValid = false;
+  error = InsertIntoTree(fb, keyNumber, entry, recordNumber);
+  if (error == kNoError) error = WriteThroughInSaveMode(fb, keyNumber);
+  error = EndOperation(fb, error, kSaveModeAddKey);
+  if (error != kNoError) call.Fail(error);
+}
+
+void DeleteKey(Fileblock* fb, uint16_t keyNumber, int32_t recordNumber, std::string_view key) {
+  StoreCall call;
+  if (!call.Enter(fb, Entry{.changes = true, .keyNumber = keyNumber})) return;
+  uint16_t error = MarkUpdated(fb);
+  if (error != kNoError) return call.Fail(error);
+  BeginOperation(fb);
+  fb->sections[keyNumber].positionValid = false;
+  error = RemoveFromTree(fb, keyNumber, MakeKeyString(key), recordNumber);
+  if (error == kNoError) error = WriteThroughInSaveMode(fb, keyNumber);
+  error = EndOperation(fb, error, kSaveModeDeleteKey);
+  if (error != kNoError) call.Fail(error);
+}
+
+}  // namespace kaliven

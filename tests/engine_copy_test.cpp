@@ -1,0 +1,211 @@
+// How the engine writes screens: the text copy rules, the checks before a
+// destination is rewritten, destinations that are open or read-only, and the
+// copy passes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/engine_site.h"
+
+namespace kaliven::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The copy rules written the plain way: cut at Ctrl-Z, split at CR (an LF
+// right after it belongs to it), keep 255 characters, end every line with CR LF.
+std::string ExpectedCopy(std::string source) {
+  source = source.substr(0, source.find('\x1a'));
+  std::string out;
+  size_t at = 0;
+  do {
+    size_t cr = source.find('\r', at);
+    std::string line = source.substr(at, cr == std::string::npos ? std::string::npos : cr - at);
+    out += line.substr(0, 255) + "\r\n";
+    if (cr == std::string::npos) break;
+    at = cr + 1;
+    if (at < source.size() && source[at] == '\n') ++at;
+  } while (at < source.size());
+  return out;
+}
+
+TEST(EngineCopy, CopiesScreensAsTextLines) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {"CRLF", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
+      {"LONELF", "one\ntwo\r\n", "one\ntwo\r\n"},
+      {"LONECR", "one\r\rtwo", "one\r\n\r\ntwo\r\n"},
+      {"LONG", std::string(300, 'x') + "\r\nnext", std::string(255, 'x') + "\r\nnext\r\n"},
+      {"CTRLZ", "before\x1a" "after\r\n", "before\r\n"},
+      {"ZAFTER", "line\r\n\x1a\r\nmore", "line\r\n"},
+      {"EMPTY", "", "\r\n"},
+      {"NOEND", "last line", "last line\r\n"},
+  };
+  // The real screens of the test data make good sources too.
+  for (const char* screen : {"TESTPAT.ANS", "PACMAN.ANS", "IBMPC.ANS"}) {
+    std::string contents = ReadFile(std::string(KALIVEN_SOURCE_DIR) + "/../shared/testdata/ansi/" + screen);
+    if (!contents.empty()) cases.push_back({screen, contents, ExpectedCopy(contents)});
+  }
+  EngineSite site;
+  std::vector<SetSpec> sets;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string source = "SRC" + std::to_string(i) + ".TXT";
+    std::string dest = "DST" + std::to_string(i) + ".TXT";
+    site.WriteScreen(source, cases[i].source);
+    WriteFile(site.Display() + "/" + dest, "old contents\r\n");
+    sets.push_back(site.Set(static_cast<int32_t>(i + 1), dest, {source}));
+  }
+  ASSERT_TRUE(site.WriteDatabase(sets));
+  ProcessResult run = site.Run();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(ReadFile(site.Display() + "/DST" + std::to_string(i) + ".TXT"), cases[i].expected) << cases[i].name;
+  }
+  EXPECT_THAT(ExpectedCopy("a\r\nb"), "a\r\nb\r\n");  // the model itself
+}
+
+TEST(EngineCopy, ReportsMissingFilesAndCreatesAMissingDestination) {
+  EngineSite site;
+  site.WriteScreen("NEW.ANS", "new screen\r\n");
+  site.WriteScreen("OLD.ANS", "replacement\r\n");
+  WriteFile(site.Display() + "/THERE.ANS", "old\r\n");
+  SetSpec noSource = site.Set(1, "A.ANS", {"GONE.ANS"});
+  SetSpec noFolder = site.Set(2, "B.ANS", {"NEW.ANS"});
+  noFolder.destDir = site.Display() + "/nofolder";
+  SetSpec create = site.Set(3, "CREATED.ANS", {"NEW.ANS"});
+  SetSpec replace = site.Set(4, "THERE.ANS", {"OLD.ANS"});
+  ASSERT_TRUE(site.WriteDatabase({noSource, noFolder, create, replace}));
+
+  ProcessResult run = site.Run();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string screens = DosPathOf(site.Screens());
+  const std::string display = DosPathOf(site.Display());
+  EXPECT_THAT(run.output, HasSubstr("* " + screens + "\\GONE.ANS does not exist."));
+  EXPECT_THAT(run.output, HasSubstr("* " + display + "\\NOFOLDER does not exist."));
+  EXPECT_THAT(run.output, HasSubstr("Checking : " + display + "\\THERE.ANS"));
+  EXPECT_THAT(run.output, HasSubstr("COPIED " + screens + "\\OLD.ANS => " + display + "\\THERE.ANS"));
+  EXPECT_THAT(run.output, Not(HasSubstr("COPY PASS #")));  // every entry finished in the first pass
+
+  std::vector<std::string> log = LinesOf(site.Log());
+  // Log lines keep their first 80 characters.
+  auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line.substr(0, 80)) - log.begin(); };
+  EXPECT_THAT(log, Contains("!  " + screens + "\\GONE.ANS DOES NOT EXIST"));
+  EXPECT_THAT(log, Contains("!  " + display + "\\NOFOLDER DOESN'T EXIST"));
+  long notFound = at("!  DEST FILE NOT FOUND : COPYING FILE ");
+  long created = at("   COPIED " + screens + "\\NEW.ANS => " + display + "\\CREATED.ANS");
+  EXPECT_LT(notFound, created);
+  EXPECT_LT(created, static_cast<long>(log.size()));
+  long checking = at("   Checking : " + display + "\\THERE.ANS");
+  EXPECT_LT(checking, at("   COPIED " + screens + "\\OLD.ANS => " + display + "\\THERE.ANS"));
+  EXPECT_EQ(ReadFile(site.Display() + "/CREATED.ANS"), "new screen\r\n");
+  EXPECT_EQ(ReadFile(site.Display() + "/THERE.ANS"), "replacement\r\n");
+  EXPECT_FALSE(FileExists(site.Display() + "/nofolder"));
+  // Nothing but the screens is left in the destination folder.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(site.Display())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2);
+}
+
+TEST(EngineCopy, ReadOnlyDestinationIsRefusedInEveryPass) {
+  EngineSite site;
+  site.WriteConfig("LOG ON\r\nPASSES 2\r\n");
+  site.WriteScreen("NEW.ANS", "new\r\n");
+  std::string dest = site.Display() + "/LOCKED.ANS";
+  WriteFile(dest, "keep me\r\n");
+  chmod(dest.c_str(), 0444);
+  ASSERT_TRUE(site.WriteDatabase({site.Set(1, "LOCKED.ANS", {"NEW.ANS"})}));
+  ProcessResult run = site.Run();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFile(dest), "keep me\r\n");
+  std::string log = site.Log();
+  EXPECT_EQ(CountOf(log, "   IO ERROR : ACCESS DENINED TO DESTINATION FILE.\r\n"), 3);
+  EXPECT_THAT(LinesOf(log), Contains(MatchesRegex("   EXTENDED ERROR : Locus:[0-9A-F]{2} Action:[0-9A-F]{2} "
+                                                  "Class:[0-9A-F]{2}")));
+  EXPECT_EQ(CountOf(run.output, "was open."), 3);
+  EXPECT_EQ(CountOf(run.output, "COPY PASS #"), 2);
+}
+
+// Holds a destination open as a BBS node showing it would.
+class OpenScreen {
+ public:
+  explicit OpenScreen(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenScreen() { Close(); }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(EngineCopy, OpenDestinationWaitsForLaterPasses) {
+  for (int passes : {0, 3}) {
+    EngineSite site;
+    site.WriteConfig("LOG ON\r\nPASSES " + std::to_string(passes) + "\r\n");
+    site.WriteScreen("NEW.ANS", "new\r\n");
+    std::string dest = site.Display() + "/SHOWN.ANS";
+    WriteFile(dest, "being shown\r\n");
+    ASSERT_TRUE(site.WriteDatabase({site.Set(1, "SHOWN.ANS", {"NEW.ANS"})}));
+    OpenScreen reader(dest);
+    ProcessResult run = site.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(ReadFile(dest), "being shown\r\n") << passes;
+    EXPECT_EQ(CountOf(run.output, "* " + DosPathOf(dest) + " was open."), passes + 1) << run.output;
+    EXPECT_EQ(CountOf(run.output, "COPY PASS #"), passes);
+    if (passes > 0) {
+      EXPECT_THAT(run.output, HasSubstr("COPY PASS #1"));
+      EXPECT_THAT(run.output, HasSubstr("Making another pass at copying files."));
+    }
+    EXPECT_EQ(CountOf(site.Log(), "   EXTENDED ERROR : Locus:"), passes + 1);
+  }
+}
+
+TEST(EngineCopy, DestinationIsCopiedOnceItsReaderClosesIt) {
+  EngineSite site;
+  site.WriteConfig("LOG ON\r\nPASSES 500\r\n");
+  site.WriteScreen("NEW.ANS", "new\r\n");
+  std::string dest = site.Display() + "/SHOWN.ANS";
+  WriteFile(dest, "being shown\r\n");
+  ASSERT_TRUE(site.WriteDatabase({site.Set(1, "SHOWN.ANS", {"NEW.ANS"})}));
+  OpenScreen reader(dest);
+  ProcessResult run;
+  std::thread engine([&] { run = site.Run(); });
+  // Close the screen once the engine has found it open.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (site.Log().find("   EXTENDED ERROR") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  reader.Close();
+  engine.join();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFile(dest), "new\r\n");
+  EXPECT_THAT(run.output, HasSubstr("* " + DosPathOf(dest) + " was open."));
+  EXPECT_LT(CountOf(run.output, "COPY PASS #"), 500);
+  EXPECT_THAT(LinesOf(site.Log()), Contains(StartsWith("   COPIED ")));
+}
+
+}  // namespace
+}  // namespace kaliven::test

@@ -1,0 +1,103 @@
+// Many nodes at once on one database, and a node killed while it writes a
+// sequential marker back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "store/check.h"
+#include "tests/engine_site.h"
+
+namespace kaliven::test {
+namespace {
+
+using ::testing::IsEmpty;
+
+constexpr int kScreensPerSet = 5;
+
+// Sequential and random sets, two of them sharing each destination.
+std::vector<SetSpec> MixedSets(EngineSite& site) {
+  std::vector<std::string> screens;
+  for (int i = 1; i <= kScreensPerSet; ++i) {
+    screens.push_back("S" + std::to_string(i) + ".ANS");
+    site.WriteScreen(screens.back(), "screen " + std::to_string(i) + "\r\n");
+  }
+  std::vector<SetSpec> sets;
+  for (int n = 1; n <= 8; ++n) {
+    sets.push_back(site.Set(n, "DEST" + std::to_string((n + 1) / 2) + ".ANS", screens));
+    sets.back().rotationType = n % 2 == 1 ? kSequentialRotation : kRandomRotation;
+    sets.back().priority = static_cast<int16_t>(n % 2 == 1 ? 5 : 1);  // the sequential set wins
+  }
+  return sets;
+}
+
+std::string DatabaseName(const EngineSite& site) { return DosPathOf(site.path()) + "\\KALIVEN"; }
+
+TEST(EngineNodes, TwentyNodesShareOneDatabase) {
+  EngineSite site;
+  site.WriteConfig("LOG ON\r\nPASSES 100\r\n");
+  ASSERT_TRUE(site.WriteDatabase(MixedSets(site)));
+
+  constexpr int kNodes = 20;
+  std::vector<ProcessResult> runs(kNodes);
+  std::vector<std::thread> threads;
+  for (int node = 1; node <= kNodes; ++node) {
+    threads.emplace_back([&, node] { runs[node - 1] = site.Run(node, {{"KALIVEN_TEST_CLOCK_SHARE", "10"}}); });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  std::set<int> storedByRuns;  // every marker value some run reported storing
+  for (int node = 1; node <= kNodes; ++node) {
+    const ProcessResult& run = runs[node - 1];
+    EXPECT_EQ(run.exitCode, 0) << "node " << node << "\n" << run.output;
+    for (int value = 1; value <= kScreensPerSet; ++value) {
+      if (run.output.find(" SET TO " + std::to_string(value)) != std::string::npos) storedByRuns.insert(value);
+    }
+    EXPECT_NE(site.Log(node).find("# ENDING KALIVEN!"), std::string::npos) << node;
+  }
+  EXPECT_THAT(CheckFileblock(DatabaseName(site)), IsEmpty());
+  std::vector<RotationSet> stored = site.ReadDatabase();
+  ASSERT_EQ(stored.size(), 8u);
+  for (size_t r = 0; r < stored.size(); r += 2) {  // the sequential sets
+    EXPECT_TRUE(storedByRuns.count(stored[r].CurrentScreen)) << "set " << r + 1 << " holds " << stored[r].CurrentScreen;
+  }
+  for (int d = 1; d <= 4; ++d) {
+    std::string shown = ReadFile(site.Display() + "/DEST" + std::to_string(d) + ".ANS");
+    EXPECT_THAT(shown, ::testing::MatchesRegex("screen [1-5]\r\n")) << d;  // whole screens only
+  }
+  for (const std::string& name : site.FilesHere()) {  // no node left its temporary file
+    EXPECT_TRUE(name.rfind("KALIVEN.", 0) == 0 || name.rfind("MORVLOG.", 0) == 0) << name;
+  }
+}
+
+TEST(EngineNodes, NodeKilledWhileWritingAMarkerIsRepairedByTheNextRun) {
+  // Kill points at every file write of the write-back (the journal, the
+  // record, the headers), until the write-back has no more writes.
+  int kills = 0;
+  for (int writeNumber = 1; writeNumber <= 16; ++writeNumber) {
+    EngineSite site;
+    std::vector<SetSpec> sets = MixedSets(site);
+    for (SetSpec& set : sets) set.currentScreen = 2;
+    ASSERT_TRUE(site.WriteDatabase(sets));
+
+    ProcessResult killed = site.Run(1, {{"KALIVEN_TEST_CRASH_IN_MARKER_WRITE", std::to_string(writeNumber)}});
+    if (killed.exitCode == 0) break;  // the write-back had fewer writes than that
+    EXPECT_EQ(killed.exitCode, 128 + 9) << killed.output;
+    ++kills;
+
+    ProcessResult next = site.Run(2);
+    EXPECT_EQ(next.exitCode, 0) << "kill at write " << writeNumber << "\n" << next.output;
+    EXPECT_THAT(CheckFileblock(DatabaseName(site)), IsEmpty()) << writeNumber;
+    std::vector<RotationSet> stored = site.ReadDatabase();
+    ASSERT_EQ(stored.size(), 8u);
+    // The first set's marker is the old one or a value a run stored, and the
+    // set is still found by its keys (the next run advanced it again).
+    EXPECT_TRUE(stored[0].CurrentScreen == 3 || stored[0].CurrentScreen == 4) << stored[0].CurrentScreen;
+    for (size_t r = 0; r < stored.size(); ++r) EXPECT_EQ(stored[r].SetNumber, static_cast<int32_t>(r + 1));
+  }
+  EXPECT_GE(kills, 1);
+}
+
+}  // namespace
+}  // namespace kaliven::test

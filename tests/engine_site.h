@@ -1,0 +1,199 @@
+// A BBS site folder for end-to-end runs of the engine: KALIVEN.CFG, a
+// rotation database written with the suite's own store and record code,
+// screen folders, and runs of build*/bin/kaliven in it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/rotation_set.h"
+#include "common/set_keys.h"
+#include "store/store.h"
+#include "tests/support/test_support.h"
+
+namespace kaliven::test {
+
+// A set in the shape a sysop gives it in the editor.
+struct SetSpec {
+  int32_t number = 1;
+  std::string destDir;      // host folder of the destination
+  std::string destName = "LOGON.ANS";
+  std::string sourceDir;    // host folder of the sources
+  std::vector<std::string> screens;
+  int16_t priority = 1;
+  int16_t rotationType = kRandomRotation;
+  int16_t currentScreen = 0;
+  bool active = true;
+  bool allDays = true;
+  uint8_t dayFlags[7] = {1, 1, 1, 1, 1, 1, 1};  // Monday .. Sunday
+  uint16_t startDate = 0;                        // day numbers
+  uint16_t endDate = kLastDayNumberForTests();
+  bool rotateYearly = false;
+
+  static constexpr uint16_t kLastDayNumberForTests() { return 65378; }
+};
+
+inline RotationSet RecordOf(const SetSpec& spec) {
+  RotationSet record;
+  NewRotationSet(record, spec.number, 0);
+  record.Active = spec.active ? 1 : 0;
+  record.DestName.Set(spec.destName);
+  record.DestPath.Set(DosPathOf(spec.destDir));
+  record.SourceDir.Set(DosPathOf(spec.sourceDir));
+  record.ScreenCount = static_cast<int16_t>(spec.screens.size());
+  for (size_t i = 0; i < spec.screens.size(); ++i) record.Screens[i].Set(spec.screens[i]);
+  record.ScreenSummary.Set(std::to_string(spec.screens.size()) + " SELECTED");
+  record.CurrentScreen = spec.currentScreen;
+  record.Priority = spec.priority;
+  record.RotationType = spec.rotationType;
+  record.AllDays = spec.allDays ? 1 : 0;
+  for (int i = 0; i < 7; ++i) record.DayFlags[i] = spec.dayFlags[i];
+  record.StartDate = spec.startDate;
+  record.EndDate = spec.endDate;
+  record.StartTime = 0;
+  record.EndTime = 86399;
+  record.RotateYearly = spec.rotateYearly ? 1 : 0;
+  return record;
+}
+
+class EngineSite {
+ public:
+  EngineSite() {
+    WriteFile(dir_ / "KALIVEN.CFG", "LOG ON\r\nPASSES 3\r\n");
+    std::filesystem::create_directories(dir_ / "display");
+    std::filesystem::create_directories(dir_ / "screens");
+  }
+
+  const std::string& path() const { return dir_.path(); }
+  std::string operator/(const std::string& name) const { return dir_ / name; }
+  std::string Display() const { return dir_ / "display"; }
+  std::string Screens() const { return dir_ / "screens"; }
+
+  void WriteConfig(const std::string& text) { WriteFile(dir_ / "KALIVEN.CFG", text); }
+  void WriteScreen(const std::string& name, const std::string& contents) { WriteFile(Screens() + "/" + name, contents); }
+
+  // A set whose sources are in screens/ and whose destination is in display/.
+  SetSpec Set(int32_t number, const std::string& destName, std::vector<std::string> screens) const {
+    SetSpec spec;
+    spec.number = number;
+    spec.destDir = Display();
+    spec.destName = destName;
+    spec.sourceDir = Screens();
+    spec.screens = std::move(screens);
+    return spec;
+  }
+
+  // Writes the rotation database with these sets in this order (record
+  // numbers 1, 2, ...). Returns false when the store refused something.
+  bool WriteDatabase(const std::vector<SetSpec>& sets, const std::vector<int32_t>& deleteRecords = {}) {
+    std::string base = DosPathOf(dir_.path()) + "\\KALIVEN";
+    NodeId = 1;
+    StoreInit(2, 0x40000000, 0);
+    if (!StoreOk) return false;
+    CreateFileblock(base, kRotationSetSize, kRotationKeyCount, RotationSetKeys);
+    Fileblock* database = nullptr;
+    OpenFileblock(database, base, false, false, true, true);
+    bool ok = StoreOk;
+    if (ok) LockFileblock(database);  // changes of a shared fileblock are made under its lock
+    ok = ok && StoreOk;
+    for (const SetSpec& spec : sets) {
+      if (!ok) break;
+      RotationSet record = RecordOf(spec);
+      int32_t recordNumber = 0;
+      AddRecord(database, recordNumber, &record);
+      ok = ok && StoreOk;
+      AddKey(database, SetKey, recordNumber, BuildSetKey(record, SetKey));
+      ok = ok && StoreOk;
+      AddKey(database, NameKey, recordNumber, BuildSetKey(record, NameKey));
+      ok = ok && StoreOk;
+    }
+    for (int32_t recordNumber : deleteRecords) {
+      if (!ok) break;
+      RotationSet record;
+      GetRecord(database, recordNumber, &record);
+      DeleteKey(database, SetKey, recordNumber, BuildSetKey(record, SetKey));
+      DeleteKey(database, NameKey, recordNumber, BuildSetKey(record, NameKey));
+      DeleteRecord(database, recordNumber);
+      ok = ok && StoreOk;
+    }
+    if (!ok) std::fprintf(stderr, "store error %u\n", StoreError);
+    if (database != nullptr) {
+      UnlockFileblock(database);
+      CloseFileblock(database);
+    }
+    StoreExit();
+    return ok;
+  }
+
+  // The stored records, by record number (freed slots included).
+  std::vector<RotationSet> ReadDatabase() {
+    std::vector<RotationSet> records;
+    std::string base = DosPathOf(dir_.path()) + "\\KALIVEN";
+    NodeId = 1;
+    StoreInit(2, 0x40000000, 0);
+    Fileblock* database = nullptr;
+    OpenFileblock(database, base, false, false, true, true);
+    if (StoreOk) {
+      int32_t slots = RecordSlots(database);
+      for (int32_t n = 1; n <= slots; ++n) {
+        RotationSet record{};
+        GetRecord(database, n, &record);
+        records.push_back(record);
+      }
+      CloseFileblock(database);
+    }
+    StoreExit();
+    return records;
+  }
+
+  std::string Log(int node = 1) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "MORVLOG.%03d", node);
+    return ReadFile(dir_ / name);
+  }
+
+  // Files in the site folder itself (not in its subfolders).
+  std::vector<std::string> FilesHere() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  ProcessResult Run(int node = 1, std::map<std::string, std::string> extraEnv = {}) const {
+    ProcessOptions options;
+    options.workingDirectory = dir_.path();
+    options.setEnv = {{"MORVNODE", std::to_string(node)}, {"KALIVEN_TEST_FAKE_CLOCK", "2026-01-07 12:00:00"},
+                      {"KALIVEN_TEST_RANDOM_SEED", "7"}};
+    for (auto& [name, value] : extraEnv) options.setEnv[name] = value;
+    options.unsetEnv = {"WCNODEID"};
+    options.timeoutSeconds = 60;
+    return RunProcess(ProgramPath("kaliven"), {}, options);
+  }
+
+ private:
+  TempDir dir_;
+};
+
+// Lines of a CR LF text.
+inline std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace kaliven::test

@@ -1,0 +1,129 @@
+// The engine program as a process: exit codes, notices, log lines and the
+// temporary file.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/engine_site.h"
+
+namespace kaliven::test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const std::string kSeparator(57, '-');
+
+// Only the database files, the configuration and the node's log may remain
+// in the start directory after a run.
+void ExpectNoStrayFiles(const EngineSite& site) {
+  for (const std::string& name : site.FilesHere()) {
+    EXPECT_THAT(name, ::testing::AnyOf("KALIVEN.CFG", "KALIVEN.DAT", "KALIVEN.IX", "KALIVEN.DIA",
+                                       StartsWith("MORVLOG.")))
+        << "left behind: " << name;
+  }
+}
+
+TEST(Engine, WithoutDatabaseEndsWith90AndLogsNothing) {
+  EngineSite site;
+  ProcessResult run = site.Run();
+  EXPECT_EQ(run.exitCode, 90) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("KALIVEN.DAT was not found. Please run MORVDATA."));
+  EXPECT_EQ(site.Log(), "");
+  ExpectNoStrayFiles(site);
+}
+
+TEST(Engine, WithoutConfigurationEndsWith10) {
+  EngineSite site;
+  ASSERT_TRUE(site.WriteDatabase({}));
+  std::filesystem::remove(site / "KALIVEN.CFG");
+  ProcessResult run = site.Run(4);
+  EXPECT_EQ(run.exitCode, 10) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("KALIVEN.CFG was not found."));
+  std::string blanks(17, ' ');
+  EXPECT_THAT(LinesOf(site.Log(4)), ElementsAre("!  " + blanks + "KALIVEN.CFG was not found." + blanks));
+}
+
+TEST(Engine, NodeNumberAboveTheRangeEndsWith0) {
+  for (int node : {250, 251}) {
+    EngineSite site;
+    ASSERT_TRUE(site.WriteDatabase({}));
+    ProcessResult run = site.Run(node);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Invalid NodeId Number.  Node number out of range") != std::string::npos, node == 251)
+        << node << "\n" << run.output;
+    EXPECT_EQ(site.Log(node).find("# ENDING KALIVEN!") != std::string::npos, node == 250) << node;
+  }
+}
+
+TEST(Engine, UnreadableDatabaseEndsWith30) {
+  EngineSite site;
+  WriteFile(site / "KALIVEN.DAT", "this is not a data file");
+  ProcessResult run = site.Run(2);
+  EXPECT_EQ(run.exitCode, 30) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("View KALIVEN.LOG for details."));
+  EXPECT_THAT(LinesOf(site.Log(2)), Contains(StartsWith("@  Unable to open file database. Error = ")));
+}
+
+TEST(Engine, EmptyDatabaseRunsToTheEndAndCleansUp) {
+  EngineSite site;
+  ASSERT_TRUE(site.WriteDatabase({}));
+  ProcessResult run = site.Run(3);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("Building list of files to copy."));
+  EXPECT_THAT(run.output, Not(HasSubstr("COPY PASS")));
+  EXPECT_THAT(LinesOf(site.Log(3)), ElementsAre(kSeparator, "# STARTING KALIVEN! : 01/07/26 12:00:00 pm",
+                                                "# ENDING KALIVEN!   : 01/07/26 12:00:00 pm"));
+  ExpectNoStrayFiles(site);
+}
+
+TEST(Engine, LogSettingsDecideTheMarkerLinesAndThePurge) {
+  struct Case {
+    std::string config;
+    bool startLine;
+    bool endLine;
+  };
+  const Case cases[] = {
+      {"LOG ON\r\n", true, true},
+      {"log on\r\n", true, true},
+      {"LOG OFF\r\n", false, false},
+      {"", false, false},
+      {"LOG PURGE 5\r\n", true, true},
+  };
+  for (const Case& c : cases) {
+    EngineSite site;
+    site.WriteConfig(c.config);
+    ASSERT_TRUE(site.WriteDatabase({site.Set(1, "MISSING.ANS", {"NOPE.ANS"})}));
+    ProcessResult run = site.Run();
+    EXPECT_EQ(run.exitCode, 0) << c.config << run.output;
+    std::vector<std::string> lines = LinesOf(site.Log());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "# STARTING KALIVEN! : 01/07/26 12:00:00 pm") != lines.end(),
+              c.startLine)
+        << c.config;
+    ASSERT_FALSE(lines.empty()) << c.config;  // the missing source is logged whatever the setting
+    EXPECT_EQ(lines.back() == "# ENDING KALIVEN!   : 01/07/26 12:00:00 pm", c.endLine) << c.config;
+  }
+}
+
+TEST(Engine, PurgeKeepsTheLogAtItsLineCount) {
+  EngineSite site;
+  site.WriteConfig("LOG PURGE 20\r\n");
+  ASSERT_TRUE(site.WriteDatabase({}));
+  std::string oldLog;
+  for (int i = 0; i < 50; ++i) oldLog += "old line " + std::to_string(i) + "\r\n";
+  WriteFile(site / "MORVLOG.001", oldLog);
+  ProcessResult run = site.Run();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> lines = LinesOf(site.Log());
+  ASSERT_EQ(lines.size(), 21u);  // PurgeLineCount lines, then the ending line
+  EXPECT_THAT(lines[19], AllOf(StartsWith("   Purging "), HasSubstr("MORVLOG.001 down to desired length.")));
+  EXPECT_EQ(lines[20], "# ENDING KALIVEN!   : 01/07/26 12:00:00 pm");
+}
+
+}  // namespace
+}  // namespace kaliven::test
