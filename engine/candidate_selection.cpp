@@ -11,7 +11,7 @@
 #include "common/site_config.h"
 #include "engine/candidate_list.h"
 #include "engine/schedule.h"
-#include "engine/test_crash_hook.h"
+#include "engine/test_fault_hook.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"

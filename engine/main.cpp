@@ -4,14 +4,14 @@
 
 #include "engine/engine_run.h"
 #include "engine/test_clock_hook.h"
-#include "engine/test_crash_hook.h"
+#include "engine/test_fault_hook.h"
 #include "platform/drives.h"
 #include "platform/terminal.h"
 
 int main() {
   kaliven::platform::LoadDriveTableFromWorkingDirectory();
   kaliven::InstallTestClockFromEnvironment();
-  kaliven::InstallCrashHookFromEnvironment();
+  kaliven::InstallFaultHooksFromEnvironment();
   kaliven::platform::TerminalOptions options;
   options.alternateScreen = false;  // the last screen stays visible
   options.mouse = false;

@@ -39,6 +39,11 @@ void SetClock(Clock* clock) { installedClock = clock; }
 
 FakeClock::FakeClock(LocalDateTime start) : start_(start) {}
 
+void FakeClock::SleepMs(uint32_t milliseconds) {
+  Advance(milliseconds);
+  if (onSleep_) onSleep_(monotonicMs_);
+}
+
 void FakeClock::Advance(uint64_t milliseconds) {
   monotonicMs_ += milliseconds;
   wallOffsetMs_ += milliseconds;

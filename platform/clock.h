@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace kaliven::platform {
 
@@ -39,16 +40,22 @@ class FakeClock : public Clock {
   explicit FakeClock(LocalDateTime start = {2026, 1, 1, 12, 0, 0, 0});
   LocalDateTime Now() override;
   uint64_t MonotonicMs() override { return monotonicMs_; }
-  void SleepMs(uint32_t milliseconds) override { Advance(milliseconds); }
+  // Advances the time, then runs the sleep hook (if any) so that a test can
+  // act while the code under test waits (another node releasing a lock
+  // after so many milliseconds, say).
+  void SleepMs(uint32_t milliseconds) override;
   void Advance(uint64_t milliseconds);
   void Set(LocalDateTime when);
   uint64_t TotalSleptMs() const { return sleptMs_; }
+  // Called after every SleepMs with the monotonic time reached.
+  void OnSleep(std::function<void(uint64_t monotonicMs)> hook) { onSleep_ = std::move(hook); }
 
  private:
   LocalDateTime start_;
   uint64_t monotonicMs_ = 0;   // advances with every sleep
   uint64_t wallOffsetMs_ = 0;  // wall time past start_
   uint64_t sleptMs_ = 0;
+  std::function<void(uint64_t)> onSleep_;
 };
 
 }  // namespace kaliven::platform

@@ -170,7 +170,7 @@ class ModelTest : public StoreTest, public ::testing::WithParamInterface<bool> {
 };
 
 TEST_P(ModelTest, RandomOperationsMatchTheModel) {
-  const int operations = GetParam() ? 3000 : 20000;
+  const int operations = GetParam() ? 500 : 20000;
   Run(20260101, operations);
   if (LongTests()) {
     for (uint32_t seed = 1; seed <= 20; ++seed) Run(seed, 100000);

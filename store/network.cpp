@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "store/fileblock.h"
+#include "store/journal.h"
 #include "store/page_stack.h"
 #include "store/sections.h"
 #include "store/store.h"
@@ -75,6 +76,32 @@ uint16_t OpenDialogFinish(Fileblock* fb, bool network, bool allReadOnly, DialogO
   if (network) {
     fb->network = std::make_unique<NetworkDescriptor>();
     fb->network->allReadOnly = allReadOnly;
+    fb->network->slotSize = static_cast<uint16_t>((fb->keyCount + 1) / 8 + 1);
+    fb->network->slotAreaSize = (Globals().maxNodeId + 1u) * fb->network->slotSize;
+  }
+  // The dialog file's state: fresh (the filler byte alone), valid (a full
+  // slot area) or in need of repair (a journal left by a stopped station).
+  if (state.existed && fb->dialogFile.IsOpen()) {
+    uint64_t size = 0;
+    uint16_t error = StoreFileSize(fb->dialogFile, size);
+    if (error != kNoError) return error;
+    const uint32_t slotSize = static_cast<uint32_t>((fb->keyCount + 1) / 8 + 1);
+    const uint64_t validSize = 3 + (Globals().maxNodeId + 1u) * slotSize;
+    bool valid = false;
+    if (size == validSize) {
+      uint8_t marker[2];
+      error = ReadStoreFile(fb->dialogFile, 1, marker, 2);
+      if (error != kNoError) return error;
+      valid = marker[0] == 0xD0 && marker[1] == 0x07;  // 2000
+    }
+    if (size != 1 && !valid) {
+      if (fb->readOnly) {
+        if (state.needed || size != 1) return kNoDialogReadOnly;
+      } else {
+        error = ReplayJournal(fb);
+        if (error != kNoError) return error;
+      }
+    }
   }
   if (!state.needed && fb->dialogFile.IsOpen()) {
     CloseStoreFile(fb->dialogFile);

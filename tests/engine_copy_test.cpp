@@ -209,3 +209,44 @@ TEST(EngineCopy, DestinationIsCopiedOnceItsReaderClosesIt) {
 
 }  // namespace
 }  // namespace kaliven::test
+
+namespace kaliven::test {
+namespace {
+
+TEST(EngineCopy, FailureInTheMiddleOfACopyIsRetriedInTheNextPass) {
+  struct Case {
+    const char* fault;     // KALIVEN_TEST_FAIL
+    bool destinationExists;
+  };
+  const Case cases[] = {
+      {"Open@NEW.ANS#1", true},          // the source cannot be opened
+      {"Read@NEW.ANS#1", true},          // reading the source fails
+      {"BeginRewrite#1", true},          // the destination cannot be emptied
+      {"Write@SHOWN.ANS#1", true},       // writing the destination fails
+      {"FinishRewrite#1", true},         // closing the destination fails
+      {"CreateUnique@DISPLAY#1", false}, // a new destination cannot be created
+      {"Write@DISPLAY#1", false},
+      {"Close@DISPLAY#1", false},
+      {"Rename@SHOWN.ANS#1", false},
+  };
+  for (const Case& c : cases) {
+    EngineSite site;
+    site.WriteConfig("LOG ON\r\nPASSES 1\r\n");
+    site.WriteScreen("NEW.ANS", "new screen\r\n");
+    std::string dest = site.Display() + "/SHOWN.ANS";
+    if (c.destinationExists) WriteFile(dest, "old screen\r\n");
+    ASSERT_TRUE(site.WriteDatabase({site.Set(1, "SHOWN.ANS", {"NEW.ANS"})}));
+    ProcessResult run = site.Run(1, {{"KALIVEN_TEST_FAIL", c.fault}});
+    EXPECT_EQ(run.exitCode, 0) << c.fault << "\n" << run.output;
+    EXPECT_EQ(CountOf(run.output, "was open."), 1) << c.fault << "\n" << run.output;
+    EXPECT_EQ(CountOf(run.output, "COPY PASS #"), 1) << c.fault;
+    EXPECT_THAT(LinesOf(site.Log()), Contains(StartsWith("!  FILE ERROR - Cancelling copy of "))) << c.fault;
+    EXPECT_EQ(ReadFile(dest), "new screen\r\n") << c.fault;
+    int files = 0;  // no half-written or temporary file left beside the screen
+    for (const auto& entry : std::filesystem::directory_iterator(site.Display())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1) << c.fault;
+  }
+}
+
+}  // namespace
+}  // namespace kaliven::test

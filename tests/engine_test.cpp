@@ -70,6 +70,29 @@ TEST(Engine, UnreadableDatabaseEndsWith30) {
   EXPECT_THAT(LinesOf(site.Log(2)), Contains(StartsWith("@  Unable to open file database. Error = ")));
 }
 
+TEST(Engine, TemporaryFileThatCannotBeCreatedEndsWith1) {
+  EngineSite site;
+  ASSERT_TRUE(site.WriteDatabase({}));
+  // The first unique file is the file-sharing probe, the second the list's.
+  ProcessResult run = site.Run(1, {{"KALIVEN_TEST_FAIL", "CreateUnique#2"}});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  ExpectNoStrayFiles(site);
+}
+
+TEST(Engine, CandidateListThatCannotBeCreatedEndsWith65) {
+  EngineSite site;
+  site.WriteConfig("LOG OFF\r\n");
+  ASSERT_TRUE(site.WriteDatabase({}));
+  WriteFile(site / "MORVLOG.001", "");
+  // No memory for the list and its disk file refused.
+  ProcessResult run = site.Run(1, {{"KALIVEN_TEST_LARGE_ARRAY_MEMORY", "0"}, {"KALIVEN_TEST_FAIL", "Create"}});
+  EXPECT_EQ(run.exitCode, 65) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("Unable to read MORVTEMP.DAT into memory."));
+  EXPECT_THAT(run.output, HasSubstr("Initialization Error Number : 3"));
+  EXPECT_THAT(LinesOf(site.Log()), ElementsAre("!  ERROR Initializing BTREE! Error #3"));
+  ExpectNoStrayFiles(site);  // the temporary file is removed on this way out too
+}
+
 TEST(Engine, EmptyDatabaseRunsToTheEndAndCleansUp) {
   EngineSite site;
   ASSERT_TRUE(site.WriteDatabase({}));

@@ -3,6 +3,7 @@
 // error report without a database.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -74,9 +75,11 @@ class PackProgramTest : public ::testing::Test {
     ASSERT_TRUE(StoreOk) << StoreError;
   }
 
-  test::ProcessResult RunPack() {
+  // crashAt > 0 kills the run at its crashAt-th changing file call.
+  test::ProcessResult RunPack(int crashAt = 0) {
     test::ProcessOptions options;
     options.workingDirectory = dir_.path();
+    if (crashAt > 0) options.setEnv["KALIVEN_TEST_CRASH_IN_PACK"] = std::to_string(crashAt);
     return test::RunProcess(test::ProgramPath("prundex"), {}, options);
   }
 
@@ -197,6 +200,47 @@ TEST_F(PackProgramTest, RepairsADatabaseThatCannotBeOpened) {
   EXPECT_EQ(after.records, (std::vector<std::string>{Bytes(sets[0]), Bytes(sets[1])}));
   EXPECT_EQ(after.setKey, ExpectedKeys(sets).first);
   EXPECT_EQ(after.nameKey, ExpectedKeys(sets).second);
+}
+
+// A run killed at any point loses no set: the next run (after the partial
+// data file is removed, when it asks for that with 10465) gives the packed
+// database.
+TEST_F(PackProgramTest, KilledRunLosesNoSet) {
+  const std::vector<RotationSet> sets = {Set(1, "A.ANS"), Set(2, "B.ANS"), Set(3, "C.ANS"), Set(4, "D.ANS"),
+                                         Set(5, "E.ANS")};
+  const std::vector<RotationSet> kept = {sets[0], sets[2], sets[4]};
+  std::vector<std::string> keptBytes;
+  for (const RotationSet& set : kept) keptBytes.push_back(Bytes(set));
+  bool ranToTheEnd = false;
+  for (int crashAt : {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 48, 64, 96, 128}) {
+    SCOPED_TRACE("killed at change " + std::to_string(crashAt));
+    for (const char* name : {"KALIVEN.SAV", "KALIVEN.MSG"}) std::filesystem::remove(Host(name));
+    WriteDatabase(sets, {2, 4});
+
+    test::ProcessResult killed = RunPack(crashAt);
+    if (killed.exitCode == 0) {
+      ranToTheEnd = true;  // fewer changes than crashAt: nothing left to try
+    } else {
+      ASSERT_EQ(killed.exitCode, 128 + 9) << killed.output;
+      std::string files; for (auto& e : std::filesystem::directory_iterator(dir_.path())) files += e.path().filename().string() + " ";
+      test::ProcessResult next = RunPack();
+      fprintf(stderr, "crash %d: files %s next %d %s\n", crashAt, files.c_str(), next.exitCode, next.output.c_str());
+      if (next.exitCode != 0) {
+        ASSERT_EQ(next.output, " ERROR  : 10465\n\n");
+        ASSERT_TRUE(FileExists(Host("KALIVEN.SAV")));
+        std::filesystem::remove(Host("KALIVEN.DAT"));
+        next = RunPack();
+      }
+      ASSERT_EQ(next.exitCode, 0) << next.output;
+    }
+    Contents after = Read();
+    EXPECT_EQ(after.records, keptBytes);
+    EXPECT_EQ(after.slots, 3);
+    EXPECT_EQ(after.setKey, ExpectedKeys(kept).first);
+    EXPECT_EQ(after.nameKey, ExpectedKeys(kept).second);
+    if (ranToTheEnd) break;
+  }
+  EXPECT_TRUE(ranToTheEnd) << "the run makes more changes than the test kills it at";
 }
 
 TEST_F(PackProgramTest, FolderWithoutDatabaseGivesTheErrorAndExitCode10) {

@@ -1,4 +1,4 @@
-#include "engine/test_crash_hook.h"
+#include "pack/pack_crash_hook.h"
 
 #include <signal.h>
 
@@ -12,48 +12,53 @@ namespace {
 
 using platform::Handle;
 
-// Forwards every call to the real file services, counting writes while armed.
+// Forwards every call to the real file services, counting the changing ones.
 class CrashingFiles : public platform::FileSystem {
  public:
   explicit CrashingFiles(long crashAt) : crashAt_(crashAt) {}
-  void Arm() { armed_ = !spent_; }
-  void Disarm() {
-    if (armed_) spent_ = true;
-    armed_ = false;
+
+  uint16_t Create(std::string_view p, Handle& out) override {
+    CountChange();
+    return real().Create(p, out);
+  }
+  uint16_t Write(Handle h, const void* b, uint32_t c, uint32_t& written) override {
+    CountChange();
+    return real().Write(h, b, c, written);
+  }
+  uint16_t WriteAt(Handle h, uint64_t o, const void* b, uint32_t c, uint32_t& written) override {
+    CountChange();
+    return real().WriteAt(h, o, b, c, written);
+  }
+  uint16_t Truncate(Handle h, uint64_t size) override {
+    CountChange();
+    return real().Truncate(h, size);
+  }
+  uint16_t Rename(std::string_view f, std::string_view t) override {
+    CountChange();
+    return real().Rename(f, t);
+  }
+  uint16_t Delete(std::string_view p) override {
+    CountChange();
+    return real().Delete(p);
   }
 
   uint16_t Open(std::string_view p, platform::Access a, platform::Sharing s, Handle& out) override {
     return real().Open(p, a, s, out);
   }
-  uint16_t Create(std::string_view p, Handle& out) override { return real().Create(p, out); }
   uint16_t CreateUnique(std::string_view d, std::string& n, Handle& out) override {
     return real().CreateUnique(d, n, out);
   }
   uint16_t Close(Handle h) override { return real().Close(h); }
   uint16_t Read(Handle h, void* b, uint32_t c, uint32_t& got) override { return real().Read(h, b, c, got); }
-  uint16_t Write(Handle h, const void* b, uint32_t c, uint32_t& written) override {
-    CountWrite();
-    return real().Write(h, b, c, written);
-  }
   uint16_t Seek(Handle h, int64_t o, platform::SeekFrom f, int64_t& p) override { return real().Seek(h, o, f, p); }
   uint16_t ReadAt(Handle h, uint64_t o, void* b, uint32_t c, uint32_t& got) override {
     return real().ReadAt(h, o, b, c, got);
   }
-  uint16_t WriteAt(Handle h, uint64_t o, const void* b, uint32_t c, uint32_t& written) override {
-    CountWrite();
-    return real().WriteAt(h, o, b, c, written);
-  }
   uint16_t Size(Handle h, uint64_t& size) override { return real().Size(h, size); }
-  uint16_t Truncate(Handle h, uint64_t size) override {
-    CountWrite();
-    return real().Truncate(h, size);
-  }
   uint16_t Commit(Handle h) override { return real().Commit(h); }
   uint16_t Duplicate(Handle h, Handle& out) override { return real().Duplicate(h, out); }
   uint16_t LockRegion(Handle h, uint32_t o, uint32_t l) override { return real().LockRegion(h, o, l); }
   uint16_t UnlockRegion(Handle h, uint32_t o, uint32_t l) override { return real().UnlockRegion(h, o, l); }
-  uint16_t Delete(std::string_view p) override { return real().Delete(p); }
-  uint16_t Rename(std::string_view f, std::string_view t) override { return real().Rename(f, t); }
   uint16_t GetAttributes(std::string_view p, uint8_t& a) override { return real().GetAttributes(p, a); }
   platform::ExtendedError LastError() const override { return platform::RealFiles().LastError(); }
   uint16_t OpenForRewrite(std::string_view p, Handle& out) override { return real().OpenForRewrite(p, out); }
@@ -62,36 +67,23 @@ class CrashingFiles : public platform::FileSystem {
 
  private:
   static platform::FileSystem& real() { return platform::RealFiles(); }
-  void CountWrite() {
-    if (armed_ && ++writes_ >= crashAt_) raise(SIGKILL);
+  void CountChange() {
+    if (++changes_ >= crashAt_) raise(SIGKILL);
   }
 
   long crashAt_;
-  long writes_ = 0;
-  bool armed_ = false;
-  bool spent_ = false;
+  long changes_ = 0;
 };
-
-CrashingFiles* crashing = nullptr;
 
 }  // namespace
 
-void InstallCrashHookFromEnvironment() {
-  const char* value = std::getenv("KALIVEN_TEST_CRASH_IN_MARKER_WRITE");
+void InstallPackCrashHookFromEnvironment() {
+  const char* value = std::getenv("KALIVEN_TEST_CRASH_IN_PACK");
   if (value == nullptr || *value == '\0') return;
   long crashAt = std::strtol(value, nullptr, 10);
   if (crashAt < 1) return;
   static CrashingFiles files(crashAt);
-  crashing = &files;
-  platform::SetFiles(crashing);
-}
-
-void EnterMarkerWrite() {
-  if (crashing != nullptr) crashing->Arm();
-}
-
-void LeaveMarkerWrite() {
-  if (crashing != nullptr) crashing->Disarm();
+  platform::SetFiles(&files);
 }
 
 }  // namespace kaliven

@@ -1,0 +1,16 @@
+// Test hook of prundex: a crash at a chosen point of the pack, to show that
+// a killed run never loses a rotation set.
+//
+//   KALIVEN_TEST_CRASH_IN_PACK=n
+//
+// makes the n-th changing file call of the run (Create, Write, WriteAt,
+// Truncate, Rename or Delete, any file) end the process with SIGKILL before
+// it reaches the disk. Read once at start-up; never set in production.
+#pragma once
+
+namespace kaliven {
+
+// Installs the crash point's file system wrapper when the environment asks.
+void InstallPackCrashHookFromEnvironment();
+
+}  // namespace kaliven
