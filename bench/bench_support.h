@@ -115,6 +115,8 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
   const std::string& path() const { return path_; }
   bool ok() const { return !path_.empty(); }
+  // Keeps the folder on disk after this object is gone.
+  void Keep() { path_.clear(); }
 
  private:
   std::string path_;

@@ -17,6 +17,9 @@
 // Counters: peak resident memory of the child (getrusage ru_maxrss). The
 // summary prints the ratio EngineRun / PlainCopy and checks the goals
 // (within 3 times the plain copy, under 8 MiB).
+//
+// Extra flag: --kaliven_site_only[=sequential] builds a site, prints its
+// folder and leaves it for profiling the engine by hand.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -71,10 +74,10 @@ std::vector<std::string> TestScreenNames() {
   return names;
 }
 
+// D001.ANS .. D100.ANS
 std::string DestinationName(int set) {
-  char name[16];
-  std::snprintf(name, sizeof name, "D%03d.ANS", set);
-  return name;
+  std::string digits = std::to_string(set);
+  return "D" + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits + ".ANS";
 }
 
 // ---------------------------------------------------------------------------
@@ -327,6 +330,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   using namespace kaliven::bench;
+  // --kaliven_site_only[=sequential]: build a site, print its folder, keep
+  // it and stop (to profile the engine by hand: cd there and run kaliven).
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument.rfind("--kaliven_site_only", 0) != 0) continue;
+    std::string error;
+    const Site* site = TheSite(argument == "--kaliven_site_only=sequential", error);
+    if (site == nullptr) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    std::printf("%s\n", site->folder->path().c_str());
+    site->folder->Keep();
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RegisterBenchmark("EngineRun/random", [](benchmark::State& state) { EngineRun(state, false); })

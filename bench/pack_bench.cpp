@@ -190,6 +190,7 @@ void PackSqlite(benchmark::State& state) {
     state.PauseTiming();
     TempFolder work("kaliven-pack-sqlite-work");
     bool ok = work.ok() && CopyFolderFiles(master->path(), work.path());
+    ::sync();  // the copy on disk before the timed part flushes
     sqlite3* db = nullptr;
     std::string path = work.path() + "/bench.sqlite";
     ok = ok && sqlite3_open(path.c_str(), &db) == SQLITE_OK;
@@ -225,6 +226,7 @@ void PackStore(benchmark::State& state) {
     state.PauseTiming();
     TempFolder work("kaliven-pack-store-work");
     bool ok = work.ok() && CopyFolderFiles(master->path(), work.path());
+    ::sync();  // the copy on disk before the timed part flushes
     std::string base = DosPathOf(work.path()) + "\\BENCH";
     IoCallSampler::Counts before = sampler.Now();
     uint64_t filesBefore = Counting().Total(), syncsBefore = Counting().commits;

@@ -675,6 +675,9 @@ class Databases {
       error = "cannot copy the database";
       return nullptr;
     }
+    // Write the copy out now: otherwise the first flush of a durable
+    // engine waits for the whole copy to reach the disk.
+    ::sync();
     std::unique_ptr<Engine> engine = config.make();
     if (!engine->Open(work_->path())) {
       error = engine->Error();

@@ -28,15 +28,18 @@ class FaultingFiles : public platform::FileSystem {
 
   uint16_t Open(std::string_view p, platform::Access a, platform::Sharing s, Handle& out) override {
     if (Fails("Open", p)) return kInjected;
-    return Opened(real().Open(p, a, s, out), out, p);
+    uint16_t result = real().Open(p, a, s, out);
+    return Opened(result, out, p);
   }
   uint16_t OpenForRewrite(std::string_view p, Handle& out) override {
     if (Fails("OpenForRewrite", p)) return kInjected;
-    return Opened(real().OpenForRewrite(p, out), out, p);
+    uint16_t result = real().OpenForRewrite(p, out);
+    return Opened(result, out, p);
   }
   uint16_t Create(std::string_view p, Handle& out) override {
     if (Fails("Create", p)) return kInjected;
-    return Opened(real().Create(p, out), out, p);
+    uint16_t result = real().Create(p, out);
+    return Opened(result, out, p);
   }
   uint16_t CreateUnique(std::string_view d, std::string& n, Handle& out) override {
     if (Fails("CreateUnique", d)) return kInjected;
@@ -100,6 +103,7 @@ class FaultingFiles : public platform::FileSystem {
  private:
   static platform::FileSystem& real() { return platform::RealFiles(); }
 
+  // Call after the open itself: handle is the one it returned.
   uint16_t Opened(uint16_t result, Handle handle, std::string_view path) {
     if (result == platform::dos::kOk) paths_[handle] = std::string(path);
     return result;

@@ -4,6 +4,7 @@
 #include "common/set_keys.h"
 #include "pack/pack_banner.h"
 #include "pack/pack_progress.h"
+#include "platform/drives.h"
 #include "platform/screen.h"
 #include "store/store.h"
 
@@ -14,6 +15,23 @@ namespace {
 constexpr char kFileblockName[] = "KALIVEN";
 constexpr uint8_t kNoNetwork = 0;
 constexpr int32_t kMemoryToKeepFree = 40000;
+
+// The database's files are named relative to the current directory, which
+// therefore needs a DOS form of at most 79 characters; without one every
+// name would fail to resolve and the run would report a data file missing
+// that is there. The same texts as the other programs' start-up.
+bool StartDirectoryUsable() {
+  const char* problem = nullptr;
+  if (platform::CurrentDosDirectory().empty()) {
+    problem = "The start directory has no DOS name: add a DRIVE line.";
+  } else if (!platform::CurrentDosDirectoryFits()) {
+    problem = "Start directory longer than 79 characters: add a DRIVE line.";
+  }
+  if (problem == nullptr) return true;
+  platform::ConsoleWriteLine(problem);
+  platform::Present();
+  return false;
+}
 
 }  // namespace
 
@@ -34,6 +52,7 @@ int PackRunOn(std::string_view baseName) {
     for (int line = 0; line < 5; ++line) platform::ConsoleWriteLine();
   }
   platform::Present();
+  if (!StartDirectoryUsable()) return kPackExitFailed;
   ResetSpinner();
 
   StoreInit(kNoNetwork, kMemoryToKeepFree, 0);

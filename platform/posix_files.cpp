@@ -243,6 +243,8 @@ class PosixFiles : public FileSystem {
   // read-only attribute refuses writing, for root too).
   uint16_t OpenHost(const std::string& hostPath, int flags, bool writing, Handle& out);
   uint16_t CloseRewrite(Handle handle, const std::shared_ptr<Rewrite>& rewrite, bool commit);
+  // True when a handle of this object holds a lease on the file at hostPath.
+  bool LeasedHere(const std::string& hostPath);
 
   mutable std::mutex mutex_;
   std::map<Handle, HandleState> handles_;
@@ -279,6 +281,19 @@ uint16_t PosixFiles::OpenHost(const std::string& hostPath, int flags, bool writi
   return dos::kOk;
 }
 
+bool PosixFiles::LeasedHere(const std::string& hostPath) {
+  struct stat info{};
+  if (stat(hostPath.c_str(), &info) != 0) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [handle, state] : handles_) {
+    if (state.rewrite && state.rewrite->leased && state.rewrite->original.st_dev == info.st_dev &&
+        state.rewrite->original.st_ino == info.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
 uint16_t PosixFiles::Open(std::string_view dosPath, Access access, Sharing sharing, Handle& out) {
   out = kNoHandle;
   // Linux has no sharing modes; the mode is checked and otherwise has no
@@ -286,6 +301,12 @@ uint16_t PosixFiles::Open(std::string_view dosPath, Access access, Sharing shari
   if (static_cast<uint8_t>(access) > 2 || static_cast<uint8_t>(sharing) > 4) return Fail(dos::kInvalidAccessCode);
   std::string hostPath;
   if (uint16_t result = ResolveExisting(dosPath, hostPath); result != 0) return result;
+  if (LeasedHere(hostPath)) {
+    // This process rewrites the file under a lease: a second open would
+    // break our own lease and wait out the kernel's break time. DOS would
+    // refuse it as a sharing violation, and so do we, at once.
+    return FailWith(dos::kAccessDenied, ExtendedErrorForCode(dos::kSharingViolation));
+  }
   int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
   return OpenHost(hostPath, flags, access != Access::Read, out);
 }
@@ -294,6 +315,9 @@ uint16_t PosixFiles::Create(std::string_view dosPath, Handle& out) {
   out = kNoHandle;
   HostResolution resolution = ResolveDosPath(dosPath);
   if (resolution.error != 0) return Fail(resolution.error);
+  if (resolution.exists && LeasedHere(resolution.hostPath)) {
+    return FailWith(dos::kAccessDenied, ExtendedErrorForCode(dos::kSharingViolation));
+  }
   // Truncated only after the read-only check, so a read-only file survives.
   if (uint16_t result = OpenHost(resolution.hostPath, O_RDWR | O_CREAT, true, out); result != 0) return result;
   if (ftruncate(out, 0) != 0) {
@@ -308,10 +332,8 @@ uint16_t PosixFiles::Create(std::string_view dosPath, Handle& out) {
 uint16_t PosixFiles::CreateUnique(std::string_view dosDirectory, std::string& dosName, Handle& out) {
   out = kNoHandle;
   std::string directory(dosDirectory);
-  std::string separator;
-  if (!directory.empty() && directory.back() != '\\' && directory.back() != '/' && directory.back() != ':') {
-    separator = "\\";
-  }
+  const bool needsSeparator =
+      !directory.empty() && directory.back() != '\\' && directory.back() != '/' && directory.back() != ':';
   HostResolution resolution = ResolveDosPath(directory.empty() ? std::string_view(".") : std::string_view(directory));
   if (resolution.error != 0) return Fail(resolution.error);
   struct stat info{};
@@ -327,7 +349,9 @@ uint16_t PosixFiles::CreateUnique(std::string_view dosDirectory, std::string& do
     }
     out = fd;
     Register(fd, std::make_shared<Description>());
-    dosName = directory + separator + name;
+    dosName = directory;
+    if (needsSeparator) dosName.push_back('\\');
+    dosName.append(name);
     return dos::kOk;
   }
   return Fail(dos::kFileExists);
@@ -624,6 +648,7 @@ uint16_t PosixFiles::OpenForRewrite(std::string_view dosPath, Handle& out) {
   out = kNoHandle;
   std::string hostPath;
   if (uint16_t result = ResolveExisting(dosPath, hostPath); result != 0) return result;
+  if (LeasedHere(hostPath)) return FailWith(dos::kAccessDenied, ExtendedErrorForCode(dos::kSharingViolation));
   Handle fd = kNoHandle;
   if (uint16_t result = OpenHost(hostPath, O_RDWR, true, fd); result != 0) return result;
   const ExtendedError sharingViolation = ExtendedErrorForCode(dos::kSharingViolation);

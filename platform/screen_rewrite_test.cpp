@@ -84,6 +84,23 @@ TEST_P(ScreenRewriteTest, RefusedWhileThisProcessHoldsAnotherHandle) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);  // the mode survives the rewrite
 }
 
+TEST_P(ScreenRewriteTest, ThisProcessOpeningTheFileDuringTheRewriteIsRefusedAtOnce) {
+  Handle h = kNoHandle;
+  ASSERT_EQ(files_.OpenForRewrite(dos_, h), dos::kOk);
+  Handle again = kNoHandle;
+  // Under a lease a second open would wait for our own lease to break.
+  uint16_t result = files_.Open(dos_, Access::Read, Sharing::DenyWrite, again);
+  if (GetParam()) {
+    ExpectSharingViolation(result);
+    ExpectSharingViolation(files_.Create(dos_, again));
+    ExpectSharingViolation(files_.OpenForRewrite(dos_, again));
+  } else {
+    EXPECT_EQ(result, dos::kOk);
+    files_.Close(again);
+  }
+  files_.Close(h);
+}
+
 TEST_P(ScreenRewriteTest, ReaderOpeningDuringTheRewriteSeesOnlyACompleteScreen) {
   Handle h = kNoHandle;
   ASSERT_EQ(files_.OpenForRewrite(dos_, h), dos::kOk);

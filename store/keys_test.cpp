@@ -12,7 +12,7 @@ namespace {
 using store::DecodeLong;
 
 std::string Name(int i) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "K%03d", i);
   return text;
 }

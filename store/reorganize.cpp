@@ -391,6 +391,7 @@ void ReorganizeFileblock(std::string_view baseName, int32_t recordLength, uint16
                          BuildKeyFunction buildKey) {
   StoreOk = true;
   StoreError = 0;
+  store::ResetDosDiagnostics();
   uint16_t error = 0;
   // Checks that need no file come first, so that a refused call moves nothing.
   if (!store::Globals().initialised) {

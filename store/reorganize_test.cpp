@@ -377,6 +377,12 @@ TEST_F(ReorganizeTest, RefusedRunsMoveNothing) {
     EXPECT_EQ(ReadFile(Host("DAT")), data);
     EXPECT_FALSE(FileExists(Host("SAV")));
   }
+
+  StoreExit();
+  Reorganize();
+  EXPECT_EQ(StoreError, 10455);
+  EXPECT_EQ(ReadFile(Host("DAT")), data);
+  StoreInit(0, 40000, 0);
 }
 
 TEST_F(ReorganizeTest, MissingDataFileIsReported) {

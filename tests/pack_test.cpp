@@ -3,7 +3,6 @@
 // error report without a database.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -222,9 +221,7 @@ TEST_F(PackProgramTest, KilledRunLosesNoSet) {
       ranToTheEnd = true;  // fewer changes than crashAt: nothing left to try
     } else {
       ASSERT_EQ(killed.exitCode, 128 + 9) << killed.output;
-      std::string files; for (auto& e : std::filesystem::directory_iterator(dir_.path())) files += e.path().filename().string() + " ";
       test::ProcessResult next = RunPack();
-      fprintf(stderr, "crash %d: files %s next %d %s\n", crashAt, files.c_str(), next.exitCode, next.output.c_str());
       if (next.exitCode != 0) {
         ASSERT_EQ(next.output, " ERROR  : 10465\n\n");
         ASSERT_TRUE(FileExists(Host("KALIVEN.SAV")));
@@ -243,12 +240,35 @@ TEST_F(PackProgramTest, KilledRunLosesNoSet) {
   EXPECT_TRUE(ranToTheEnd) << "the run makes more changes than the test kills it at";
 }
 
-TEST_F(PackProgramTest, FolderWithoutDatabaseGivesTheErrorAndExitCode10) {
-  test::ProcessResult result = RunPack();
+TEST_F(PackProgramTest, RunsThatCannotStartSayWhyAndExitWith10) {
+  WriteDatabase({Set(1, "A.ANS")});
+  const std::string database = ReadFile(Host("KALIVEN.DAT"));
+  struct Case {
+    std::string folder;  // in the temporary folder
+    bool withDatabase;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"EMPTY", false, " ERROR  : 10410\nData file not found\n"},
+      {"WITH BLANK", true, "The start directory has no DOS name: add a DRIVE line.\n"},
+      {std::string(80, 'L'), true, "Start directory longer than 79 characters: add a DRIVE line.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = dir_ / c.folder;
+    std::filesystem::create_directory(folder);
+    if (c.withDatabase) WriteFile(folder + "/KALIVEN.DAT", database);
 
-  EXPECT_EQ(result.exitCode, 10);
-  EXPECT_EQ(result.output, " ERROR  : 10410\nData file not found\n");
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+    test::ProcessOptions options;
+    options.workingDirectory = folder;
+    test::ProcessResult result = test::RunProcess(test::ProgramPath("prundex"), {}, options);
+
+    EXPECT_EQ(result.exitCode, 10);
+    EXPECT_EQ(result.output, c.output);
+    // Nothing was created, moved or changed.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), c.withDatabase ? 1 : 0);
+    EXPECT_EQ(ReadFile(folder + "/KALIVEN.DAT"), c.withDatabase ? database : "");
+  }
 }
 
 }  // namespace
