@@ -5,7 +5,8 @@
 // Screen: banner on rows 1-3, progress on row 5, the result from row 6 on
 // ("DONE", or " ERROR  : " + number and the store's message on the next
 // line). Headless (standard output not a terminal) the result lines are
-// printed as plain text.
+// printed as plain text. A current directory without a DOS form of at most
+// 79 characters is refused before the store is touched (exit code 10).
 #pragma once
 
 #include <cstdint>

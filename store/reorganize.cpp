@@ -16,8 +16,9 @@
 // run that stopped in "created" (during the copy) leaves the save file and a
 // partial new data file, and the next run refuses with 10465 until the
 // partial data file is removed (the save file still holds every record); a
-// run that stopped after "copied" leaves a complete data file whose update
-// flag makes the next open fail until the next run rebuilds the keys.
+// run that stopped after "copied" leaves a complete data file whose index is
+// missing or incomplete, so the next open fails (10010) until the next run
+// rebuilds the keys from it.
 //
 // Duplicate report (data part + "MSG"), created (emptied) at the first
 // record whose key is refused as a duplicate by a key without duplicates.

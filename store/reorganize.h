@@ -4,8 +4,8 @@
 // separated by ";": data part, index part, save part. The data part names
 // the data file ("DAT") and the duplicate report ("MSG"), the index part the
 // index file ("IX"), the save part the save file ("SAV") that holds the old
-// data file while the run copies it. A missing (or empty) index or save part
-// takes the data part's name.
+// data file while the run copies it. Without ";" one name serves all; a
+// missing (or empty) save part takes the data part's name.
 #pragma once
 
 #include <string>
