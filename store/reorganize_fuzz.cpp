@@ -1,0 +1,131 @@
+// Fuzz target: reorganization of an arbitrary data file.
+//
+//   offset size  meaning
+//        0    1  bits 0-1: record length (22, 40, 64 or 1525); bit 2: the
+//                bytes are a save file left by a stopped run (FUZZ.SAV)
+//                instead of the data file; bit 3: a damaged index file is
+//                left beside them
+//        1  ...  the file
+//
+// The rebuild uses two keys, as the rotation database: key 1 of length 3
+// without duplicates (bytes 4..6 of the record), key 2 of length 9 with
+// duplicates (bytes 7..15). Whatever the bytes, the run ends with an error
+// number or with a fileblock that passes CheckFileblock and holds every
+// complete record whose deletion marker is 0, less the duplicates it
+// reported. A second run over its result must succeed and keep them all.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/drives.h"
+#include "store/check.h"
+#include "store/store.h"
+
+namespace {
+
+using namespace kaliven;
+
+std::string folder;
+std::string dosFolder;
+
+std::string HostFile(const char* extension) { return folder + "/FUZZ." + extension; }
+std::string BaseName() { return dosFolder + "\\FUZZ"; }
+
+void WriteHostFile(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void BuildKey(std::string& key, const void* record, uint16_t keyNumber) {
+  const char* bytes = static_cast<const char*>(record);
+  if (keyNumber == 1) key.assign(bytes + 4, 3);
+  if (keyNumber == 2) key.assign(bytes + 7, 9);
+}
+
+const KeyDescriptor kKeys[] = {{3, 0}, {9, 1}};
+
+// Records the built-in selection keeps: complete ones with marker 0.
+int32_t KeptRecords(const std::string& file, int32_t length) {
+  int32_t kept = 0;
+  for (size_t at = static_cast<size_t>(length); at + static_cast<size_t>(length) <= file.size();
+       at += static_cast<size_t>(length)) {
+    if (file.compare(at, 4, std::string(4, '\0')) == 0) ++kept;
+  }
+  return kept;
+}
+
+int32_t ReportedRecords() {
+  const std::string report = ReadHostFile(HostFile("MSG"));
+  int32_t groups = 0;
+  for (size_t at = report.find("Dump follows\r\n"); at != std::string::npos; at = report.find("Dump follows\r\n", at + 1)) {
+    ++groups;
+  }
+  return groups;
+}
+
+int32_t UsedAfter() {
+  Fileblock* fb = nullptr;
+  OpenFileblock(fb, BaseName(), true, false, false, false);
+  if (!StoreOk) return -1;
+  const int32_t used = UsedRecords(fb);
+  CloseFileblock(fb);
+  return used;
+}
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "reorganize_fuzz: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  folder = "/tmp/kaliven-fuzz-reorganize-" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  dosFolder = platform::DosPathOfHost(folder).value_or("");
+  if (dosFolder.empty()) std::abort();
+  std::atexit([] { std::filesystem::remove_all(folder); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+  if (size < 1) return 0;
+  static const int32_t kLengths[] = {22, 40, 64, 1525};
+  const int32_t length = kLengths[input[0] & 3];
+  const bool asSaveFile = (input[0] & 4) != 0;
+  for (const char* extension : {"DAT", "IX", "DIA", "SAV", "MSG"}) std::filesystem::remove(HostFile(extension));
+  WriteHostFile(HostFile(asSaveFile ? "SAV" : "DAT"), input + 1, size - 1);
+  if ((input[0] & 8) != 0) WriteHostFile(HostFile("IX"), input + 1, std::min<size_t>(size - 1, 64));
+  const std::string file(reinterpret_cast<const char*>(input + 1), size - 1);
+
+  StoreInit(0, 40000, 0);
+  ReorganizeFileblock(BaseName(), length, 2, kKeys, BuildKey);
+  if (StoreOk) {
+    Check(CheckFileblock(BaseName()).empty(), "a successful rebuild left a damaged fileblock");
+    Check(!std::filesystem::exists(HostFile("SAV")), "a successful rebuild left the save file");
+    Check(UsedAfter() == KeptRecords(file, length) - ReportedRecords(), "records lost or invented");
+    const std::string rebuilt = ReadHostFile(HostFile("DAT"));
+    const int32_t used = UsedAfter();
+    std::filesystem::remove(HostFile("MSG"));
+    ReorganizeFileblock(BaseName(), length, 2, kKeys, BuildKey);
+    Check(StoreOk, "a second rebuild of a good fileblock failed");
+    Check(ReportedRecords() == 0 && UsedAfter() == used, "a second rebuild changed the records");
+    Check(CheckFileblock(BaseName()).empty(), "a second rebuild left a damaged fileblock");
+  } else {
+    Check(StoreError != 0, "a failure without an error number");
+  }
+  StoreExit();
+  return 0;
+}
