@@ -35,12 +35,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#if KALIVEN_BENCH_ENGINE
 #include "common/day_number.h"
 #include "common/rotation_set.h"
 #include "common/set_keys.h"
 #include "store/store.h"
-#endif
 
 extern char** environ;
 
@@ -91,7 +89,6 @@ struct Site {
   std::vector<std::string> screens;
 };
 
-#if KALIVEN_BENCH_ENGINE
 std::string StoreFailure(const char* call) {
   return std::string(call) + " failed: " + std::to_string(StoreError) + " " + StoreMessage(StoreError);
 }
@@ -135,7 +132,6 @@ bool WriteDatabase(const Site& site, bool halfSequential, std::string& error) {
   StoreExit();
   return ok;
 }
-#endif
 
 // Builds the site once per kind; nullptr with error set.
 const Site* TheSite(bool halfSequential, std::string& error) {
@@ -168,12 +164,7 @@ const Site* TheSite(bool halfSequential, std::string& error) {
     error = "cannot write KALIVEN.CFG";
     return nullptr;
   }
-#if KALIVEN_BENCH_ENGINE
   if (!WriteDatabase(*site, halfSequential, error)) return nullptr;
-#else
-  error = "the store or the record is not built yet";
-  return nullptr;
-#endif
   return sites.emplace(halfSequential, std::move(site)).first->second.get();
 }
 

@@ -23,10 +23,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#if KALIVEN_BENCH_REORGANIZE
 #include "bench/counting_files.h"
 #include "store/store.h"
-#endif
 
 namespace kaliven::bench {
 namespace {
@@ -40,7 +38,6 @@ bool IsDeleted(int64_t i) { return i % kDeleteEvery == kDeleteEvery - 1; }
 // The store's database, built once.
 // ---------------------------------------------------------------------------
 
-#if KALIVEN_BENCH_REORGANIZE
 CountingFiles& Counting() {
   static CountingFiles files;
   return files;
@@ -99,7 +96,6 @@ bool BuildStoreDatabase(const std::string& folder, std::string& error) {
   StoreExit();
   return ok;
 }
-#endif
 
 // ---------------------------------------------------------------------------
 // SQLite's database, built once.
@@ -211,7 +207,6 @@ void PackSqlite(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(RecordCount);
 }
 
-#if KALIVEN_BENCH_REORGANIZE
 void PackStore(benchmark::State& state) {
   std::string error;
   const TempFolder* master = Master("store", BuildStoreDatabase, error);
@@ -269,7 +264,6 @@ void PackStore(benchmark::State& state) {
   state.counters["syncs"] = benchmark::Counter(static_cast<double>(syncs), benchmark::Counter::kAvgIterations);
   state.counters["records"] = static_cast<double>(keptRecords);
 }
-#endif
 
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
@@ -311,12 +305,8 @@ int main(int argc, char** argv) {
   argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-#if KALIVEN_BENCH_REORGANIZE
   kaliven::platform::SetFiles(&Counting());
   benchmark::RegisterBenchmark("Pack/store", PackStore)->Unit(benchmark::kMillisecond)->UseRealTime();
-#else
-  std::fprintf(stderr, "note: reorganization is not built yet; only SQLite runs\n");
-#endif
   benchmark::RegisterBenchmark("Pack/sqlite", PackSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -15,8 +15,8 @@
 //   store_save_8buf   8 buffers, save mode (undo journal, every call flushed)
 //   store_save_many   many buffers, save mode
 //   store_net_8buf    StoreInit(2, 0x40000000, 0), NodeId 1, network open:
-//                     read locks around reads, the exclusive lock around
-//                     every change
+//                     read locks around reads (one around a whole Scan),
+//                     the exclusive lock around every change
 //   store_netsave_8buf  network and save mode: what the engine and the
 //                     editor run with
 //   sqlite_wal        WAL journal, synchronous NORMAL, default page cache
@@ -45,10 +45,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#if KALIVEN_BENCH_STORE
 #include "bench/counting_files.h"
 #include "store/store.h"
-#endif
 
 namespace kaliven::bench {
 namespace {
@@ -450,7 +448,6 @@ class LmdbEngine : public Engine {
 // The keyed record store.
 // ---------------------------------------------------------------------------
 
-#if KALIVEN_BENCH_STORE
 CountingFiles& Counting() {
   static CountingFiles files;
   return files;
@@ -548,10 +545,20 @@ class StoreEngine : public Engine {
     return RecordIs(RecordBuffer(), i) || Fail("wrong record");
   }
 
+  // Networked, the walk holds one read lock: without it every NextKey
+  // would take and release a temporary read lock of its own.
   std::optional<int64_t> ScanKey2() override {
     int64_t entries = 0;
     int32_t record = 0;
     std::string key;
+    bool network = settings_.networkType != 0;
+    if (network) {
+      ReadLockFileblock(fileblock_);
+      if (!StoreOk) {
+        Fail("ReadLockFileblock");
+        return std::nullopt;
+      }
+    }
     for (;;) {
       NextKey(fileblock_, 2, record, key);
       if (!StoreOk) break;
@@ -559,10 +566,10 @@ class StoreEngine : public Engine {
       ++entries;
     }
     // 10250: past the last entry; the next NextKey starts at the first.
-    if (StoreError != 10250) {
-      Fail("NextKey");
-      return std::nullopt;
-    }
+    bool ended = StoreError == 10250;
+    if (!ended) Fail("NextKey");
+    if (network && !Unlock()) return std::nullopt;
+    if (!ended) return std::nullopt;
     return entries;
   }
 
@@ -619,7 +626,6 @@ class StoreEngine : public Engine {
   Fileblock* fileblock_ = nullptr;
   std::string error_;
 };
-#endif
 
 // ---------------------------------------------------------------------------
 // The engines of a run, and the databases built for them.
@@ -627,7 +633,6 @@ class StoreEngine : public Engine {
 
 std::vector<EngineConfig> Configs() {
   std::vector<EngineConfig> configs;
-#if KALIVEN_BENCH_STORE
   auto store = [&](std::string name, StoreSettings settings, bool durable) {
     configs.push_back({std::move(name), "store", durable, StoreEngine::Build,
                        [settings] { return std::make_unique<StoreEngine>(settings); }});
@@ -638,7 +643,6 @@ std::vector<EngineConfig> Configs() {
   store("store_save_many", {0, 0, true}, true);
   store("store_net_8buf", {2, 0x40000000, false}, false);
   store("store_netsave_8buf", {2, 0x40000000, true}, true);
-#endif
   configs.push_back({"sqlite_wal", "sqlite", false, SqliteEngine::Build,
                      [] { return std::make_unique<SqliteEngine>(true); }});
   configs.push_back({"sqlite_full", "sqlite", true, SqliteEngine::Build,
@@ -1000,11 +1004,7 @@ int main(int argc, char** argv) {
   std::vector<int64_t> sizes = ParseSizes(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-#if KALIVEN_BENCH_STORE
   kaliven::platform::SetFiles(&Counting());
-#else
-  std::fprintf(stderr, "note: the store is not built yet; only SQLite and LMDB run\n");
-#endif
 
   static const std::vector<EngineConfig> configs = Configs();
   for (int64_t count : sizes) {

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "tests/engine_spawn.h"
 #include "tests/support/test_support.h"
 
 namespace kaliven {
@@ -67,7 +68,9 @@ class WatchingClock : public platform::FakeClock {
  public:
   void SleepMs(uint32_t milliseconds) override {
     std::string row = platform::Screen().RowText(1, 65, 16);
-    if (row.rfind("Lock retry #", 0) == 0) seen.push_back(row);
+    // One entry per retry: the store's own lock steps sleep too while the
+    // counter stands.
+    if (row.rfind("Lock retry #", 0) == 0 && (seen.empty() || seen.back() != row)) seen.push_back(row);
     FakeClock::SleepMs(milliseconds);
   }
   std::vector<std::string> seen;
@@ -205,24 +208,19 @@ TEST(RotationDatabaseHelper, HoldLockForAnotherTest) {
 }
 
 TEST_F(RotationDatabaseTest, LockRetryGivesUpAndShowsItsCounter) {
-  test::ProcessResult helper;
-  std::thread holder([&] {
-    test::ProcessOptions options;
-    options.setEnv = {{"KALIVEN_TEST_HOLD_LOCK_IN", dir_.path()}};
-    helper = test::RunProcess("/proc/self/exe", {"--gtest_filter=RotationDatabaseHelper.*"}, options);
-  });
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  test::SpawnedProcess holder(self, {"--gtest_filter=RotationDatabaseHelper.*"}, dir_.path(),
+                              {{"KALIVEN_TEST_HOLD_LOCK_IN", dir_.path()}});
   struct Release {  // lets the helper go on every way out of the test
-    std::thread& holder;
     std::string file;
-    ~Release() {
-      test::WriteFile(file, "");
-      if (holder.joinable()) holder.join();
-    }
-  } release{holder, dir_ / "RELEASE"};
+    ~Release() { test::WriteFile(file, ""); }
+  } release{dir_ / "RELEASE"};
   for (int i = 0; i < 5000 && !test::FileExists(dir_ / "LOCKED"); ++i) {
+    holder.Drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ASSERT_TRUE(test::FileExists(dir_ / "LOCKED")) << helper.output;
+  ASSERT_TRUE(test::FileExists(dir_ / "LOCKED"));
 
   WatchingClock& watching = clock_;
   platform::Screen().PutText(1, 65, "under the count", 0x07);
@@ -236,7 +234,7 @@ TEST_F(RotationDatabaseTest, LockRetryGivesUpAndShowsItsCounter) {
   EXPECT_THAT(ReadFile(dir_ / "MORVLOG.001"), HasSubstr("Unable to lock file " + StartDirectory + "KALIVEN\r\n"));
 
   test::WriteFile(dir_ / "RELEASE", "");
-  holder.join();
+  test::ProcessResult helper = holder.Wait();
   EXPECT_EQ(helper.exitCode, 0) << helper.output;
   EXPECT_TRUE(LockDatabase());  // free again
   UnlockDatabase();

@@ -4,30 +4,21 @@
 #include <string>
 
 #include "common/activity_log.h"
-#include "common/colours.h"
 #include "common/notice.h"
 #include "common/site_config.h"
-#include "engine/banner.h"
 #include "engine/candidate_list.h"
 #include "engine/candidate_selection.h"
 #include "engine/copy_passes.h"
+#include "engine/engine_screen.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "platform/screen_image.h"
-#include "platform/window.h"
 
 namespace kaliven {
 
 namespace {
 
-constexpr platform::ScreenArea kStatusInterior{13, 2, 22, 79};
-constexpr int kLinesBelowBanner = 9;
-
 uint8_t savedTextAttribute = 0x07;
-// Never destroyed: the window stays on screen to the end of the process,
-// and the screen is left as the run's last state.
-platform::Window* statusWindow = nullptr;
 
 bool FileExistsHere(const std::string& dosPath) {
   uint8_t attributes = 0;
@@ -41,23 +32,6 @@ bool FileExistsHere(const std::string& dosPath) {
 void RemoveTemporaryFileAtExit() {
   DisposeCandidateList();
   if (!TempFileName.empty() && FileExistsHere(TempFileName)) platform::Files().Delete(TempFileName);
-}
-
-void DrawScreen() {
-  platform::DecodeScreenImage(kBannerImage, kBannerImageSize, platform::Screen());
-  {
-    // These line ends only put the cursor below the banner; they are not
-    // output of the run.
-    platform::ScopedPlainEchoOff quiet;
-    platform::ConsoleGoTo(1, 1);
-    for (int i = 0; i < kLinesBelowBanner; ++i) platform::ConsoleWriteLine();
-  }
-  platform::Screen().cursorVisible = false;
-  statusWindow = new platform::Window(
-      kStatusInterior, SharedWindowStyle(),
-      std::vector<platform::WindowHeader>{{" KALIVEN v3.0 ", platform::HeaderPlace::kTopCentre}});
-  statusWindow->Open();
-  platform::Present();
 }
 
 }  // namespace
@@ -86,6 +60,9 @@ void FinishRun() {
 }
 
 int EngineRun() {
+  // A start directory without a DOS form of at most 79 characters stops the
+  // run here, with the message that says so, before any file is looked for.
+  if (!platform::CurrentDosDirectoryFits()) CaptureStartDirectory();
   platform::ClearConsole();
   if (!FileSharingWorks()) {
     ShowNotice(" SHARE ", "Share is required to operate KALIVEN", true);
@@ -95,7 +72,7 @@ int EngineRun() {
     ShowNotice(" ERROR ", "KALIVEN.DAT was not found. Please run MORVDATA.", true);
     return 90;
   }
-  DrawScreen();
+  DrawEngineScreen();
 
   SeedEngineRandom();
   DetermineNodeNumber();

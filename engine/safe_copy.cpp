@@ -5,6 +5,7 @@
 
 #include "common/activity_log.h"
 #include "engine/screen_text_copy.h"
+#include "platform/dos_path.h"
 #include "platform/screen.h"
 
 namespace kaliven {
@@ -105,6 +106,9 @@ bool SafeCopy(const CopyCandidate& entry) {
     WriteLog("!  " + directory + " DOESN'T EXIST");
     return true;
   }
+  // A set whose source screen is its own destination is already showing it;
+  // rewriting the file from itself would empty it.
+  if (platform::DosUpper(source) == platform::DosUpper(destination)) return true;
   if (!Exists(destination, false)) {
     WriteLog("!  DEST FILE NOT FOUND : COPYING FILE ");
     return CopyScreenFile(entry, kNoHandle);

@@ -2,9 +2,12 @@
 # Builds the libFuzzer targets with clang and runs each for a fixed time.
 #   scripts/fuzz.sh            every target for FUZZ_SECONDS (default 10) seconds
 #   FUZZ_SECONDS=600 scripts/fuzz.sh   a longer run
+#   scripts/fuzz.sh fileblock_fuzz     only the targets named
 # Each target foo_fuzz.cpp has its seed corpus in <folder>/fuzz_corpus/foo_fuzz/.
-# New inputs found during the run go to build-fuzz/corpus/, never into the
-# repository; a crash leaves its input in build-fuzz/crashes/ and fails the run.
+# The targets run side by side, one process each. New inputs found during the
+# run go to build-fuzz/corpus/, never into the repository; a crash, a leak or
+# an input that runs longer than 10 seconds (an endless loop) leaves its input
+# in build-fuzz/crashes/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 KALIVEN_NEED_FUZZ=1 scripts/setup.sh
@@ -12,18 +15,33 @@ seconds=${FUZZ_SECONDS:-10}
 jobs=$(nproc 2>/dev/null || echo 2)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKALIVEN_FUZZ=ON -DKALIVEN_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j "$jobs"
 mkdir -p build-fuzz/corpus build-fuzz/crashes
-status=0
-for target in build-fuzz/fuzz/*_fuzz; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
+targets=()
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  while IFS= read -r source; do
+    targets+=("$(basename "$source" .cpp)")
+  done < <(find . -path ./build\* -prune -o -name '*_fuzz.cpp' -print | sort)
+fi
+cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+
+pids=()
+for name in "${targets[@]}"; do
+  target=build-fuzz/fuzz/$name
   seeds=$(find . -path ./build\* -prune -o -type d -path "*/fuzz_corpus/$name" -print | head -n 1)
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
   echo "fuzz: $name for ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix=build-fuzz/crashes/"$name"- "$work" ${seeds:+"$seeds"} >build-fuzz/"$name".log 2>&1; then
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/crashes/"$name"- "$work" ${seeds:+"$seeds"} >build-fuzz/"$name".log 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  name=${targets[$i]}
+  if ! wait "${pids[$i]}"; then
     echo "fuzz: $name FAILED (see build-fuzz/$name.log)"
     tail -n 40 build-fuzz/"$name".log
     status=1

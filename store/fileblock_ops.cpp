@@ -158,6 +158,7 @@ void OpenFileblock(Fileblock*& fileblock, std::string_view baseName, bool readOn
   fb->saveMode = saveMode;
   DialogOpen dialog;
   dialog.needed = (network && !allReadOnly) || (!network && saveMode);
+  dialog.effectiveNetwork = effectiveNetwork;
   dialog.lockingNeeded = effectiveNetwork && !allReadOnly;
   const std::string dialogName = FileNameWithExtension(parts.data, "DIA");
   uint16_t error = OpenDialogFirst(fb.get(), dialogName.c_str(), network, allReadOnly, dialog);

@@ -1,8 +1,46 @@
-// Network support (stage: single-user behaviour; the region locks, refresh
-// and announce of shared fileblocks come with the dialog file).
+// Network support: region locks on the dialog file, change notification
+// through the stations' slots, and the dialog-file steps of opening,
+// locking, unlocking and closing a fileblock.
+//
+// Lock regions on the dialog file (s = slot size, n = own NodeId, M =
+// maximum NodeId; the slot area is bytes 3 .. 3 + (M + 1) * s - 1, slot 0
+// belongs to no station and its first byte is the open lock):
+//
+//   purpose                         offset                 length            timeout
+//   open lock                       3                      1                 3072 ms
+//   exclusive fileblock lock        3                      (M + 1) * s       3072 ms
+//   read lock                       3 + n * s              s                 768 ms
+//   repair during a read lock       3 and 3 + (n + 1) * s  n * s, (M - n) * s one attempt
+//   initialising the slots at open  3 + s                  M * s             one attempt
+//
+// The exclusive lock conflicts with every other lock of another station;
+// read locks of different stations conflict neither with each other nor
+// with the open lock; two open locks conflict. A lock attempt that fails is
+// retried every 123 ms (a sleep on the process clock) until the timeout.
+//
+// A station's life with a networked fileblock:
+//
+//   unlocked --LockFileblock--> locked --UnlockFileblock--> unlocked
+//   unlocked --ReadLockFileblock / reading operation--> read-locked
+//            --UnlockFileblock / end of the operation--> unlocked
+//   locked   --ReadLockFileblock--> read-locked
+//
+// Taking a lock refreshes the station: it reads its own slot and drops what
+// it caches of the sections other stations changed (re-read headers, pages
+// of changed keys released). Giving up the exclusive lock writes back and
+// announces the changed sections in every other station's slot. In save
+// mode the dialog file holds the journal while a station holds the
+// exclusive lock, so the slot area is gone (no 2000 marker) until unlock
+// writes it again with every bit set; a station that finds it gone (its
+// writer stopped) replays the journal before it uses anything.
 #include "store/network.h"
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 #include "platform/clock.h"
+#include "store/coding.h"
 #include "store/fileblock.h"
 #include "store/journal.h"
 #include "store/page_stack.h"
@@ -12,6 +50,250 @@
 #include "store/store_state.h"
 
 namespace kaliven::store {
+
+namespace {
+
+constexpr uint32_t kSlotAreaStart = 3;
+constexpr uint16_t kSlotAreaMarker = 2000;
+// The one-piece read of a refresh under the exclusive lock is kept to what
+// DOS reads in one go into a small buffer.
+constexpr uint32_t kOnePieceLimit = 512;
+
+using Slot = std::vector<uint8_t>;
+
+uint32_t ReadLockTimeout() { return Globals().timeoutBase; }
+uint32_t ExclusiveTimeout() { return Globals().timeoutBase * Globals().timeoutFactor; }
+
+uint32_t SlotSizeFor(const Fileblock* fb) { return static_cast<uint32_t>((fb->keyCount + 1) / 8 + 1); }
+uint64_t SlotAreaFileSize(const Fileblock* fb) { return kSlotAreaStart + (Globals().maxNodeId + 1ull) * SlotSizeFor(fb); }
+
+uint32_t OwnSlotOffset(const Fileblock* fb) {
+  return kSlotAreaStart + static_cast<uint32_t>(fb->network->nodeId) * fb->network->slotSize;
+}
+
+Slot AllOnes(const Fileblock* fb) { return Slot(fb->network->slotSize, 0xFF); }
+
+bool HasBit(const Slot& slot, int bit) {
+  const size_t byte = static_cast<size_t>(bit / 8);
+  return byte < slot.size() && (slot[byte] & (1u << (bit % 8))) != 0;
+}
+
+void SetBit(Slot& slot, int bit) { slot[static_cast<size_t>(bit / 8)] |= static_cast<uint8_t>(1u << (bit % 8)); }
+
+// ---------------------------------------------------------------------------
+// The regions
+
+uint16_t LockExclusive(Fileblock* fb) {
+  return LockRegionWithRetry(fb, kSlotAreaStart, fb->network->slotAreaSize, ExclusiveTimeout());
+}
+uint16_t UnlockExclusive(Fileblock* fb) { return UnlockRegion(fb, kSlotAreaStart, fb->network->slotAreaSize); }
+
+uint16_t LockOwnSlot(Fileblock* fb) {
+  return LockRegionWithRetry(fb, OwnSlotOffset(fb), fb->network->slotSize, ReadLockTimeout());
+}
+uint16_t UnlockOwnSlot(Fileblock* fb) { return UnlockRegion(fb, OwnSlotOffset(fb), fb->network->slotSize); }
+
+// All slots but the own one, in the two regions around it.
+struct OtherSlots {
+  uint32_t lowLength;
+  uint32_t highOffset;
+  uint32_t highLength;
+};
+OtherSlots OtherSlotsOf(const Fileblock* fb) {
+  const NetworkDescriptor& net = *fb->network;
+  return {static_cast<uint32_t>(net.nodeId) * net.slotSize, OwnSlotOffset(fb) + net.slotSize,
+          static_cast<uint32_t>(Globals().maxNodeId - net.nodeId) * net.slotSize};
+}
+
+uint16_t LockOtherSlots(Fileblock* fb) {
+  const OtherSlots others = OtherSlotsOf(fb);
+  uint16_t error = LockRegionWithRetry(fb, kSlotAreaStart, others.lowLength, 0);
+  if (error != kNoError) return error;
+  error = LockRegionWithRetry(fb, others.highOffset, others.highLength, 0);
+  if (error != kNoError) UnlockRegion(fb, kSlotAreaStart, others.lowLength);
+  return error;
+}
+
+uint16_t UnlockOtherSlots(Fileblock* fb) {
+  const OtherSlots others = OtherSlotsOf(fb);
+  const uint16_t low = UnlockRegion(fb, kSlotAreaStart, others.lowLength);
+  const uint16_t high = UnlockRegion(fb, others.highOffset, others.highLength);
+  return low != kNoError ? low : high;
+}
+
+uint32_t StationSlotsOffset(const Fileblock* fb) { return kSlotAreaStart + fb->network->slotSize; }
+uint32_t StationSlotsLength(const Fileblock* fb) { return Globals().maxNodeId * static_cast<uint32_t>(fb->network->slotSize); }
+
+// ---------------------------------------------------------------------------
+// The slot area
+
+// Reads the marker and the own slot. valid tells whether the slot area is
+// there (word 2000 at offset 1 and the own slot complete); a file cut
+// shorter (a journal, a fresh file) is not valid, which is no error.
+uint16_t ReadOwnSlot(Fileblock* fb, bool exclusive, Slot& slot, bool& valid) {
+  const uint32_t own = OwnSlotOffset(fb);
+  const uint32_t size = fb->network->slotSize;
+  valid = false;
+  slot.assign(size, 0);
+  uint8_t head[kSlotAreaStart] = {0, 0, 0};
+  uint32_t got = 0;
+  if (exclusive && own + size <= kOnePieceLimit) {
+    std::vector<uint8_t> bytes(own + size);
+    const uint16_t error = ReadStoreFileSome(fb->dialogFile, 0, bytes.data(), own + size, got);
+    if (error != kNoError) return error;
+    if (got < own + size) return kNoError;
+    std::copy_n(bytes.begin(), kSlotAreaStart, head);
+    std::copy_n(bytes.begin() + own, size, slot.begin());
+  } else {
+    uint16_t error = ReadStoreFileSome(fb->dialogFile, 0, head, kSlotAreaStart, got);
+    if (error != kNoError) return error;
+    if (got < kSlotAreaStart) return kNoError;
+    error = ReadStoreFileSome(fb->dialogFile, own, slot.data(), size, got);
+    if (error != kNoError) return error;
+    if (got < size) return kNoError;
+  }
+  valid = DecodeFixed16(head + 1) == kSlotAreaMarker;
+  return kNoError;
+}
+
+// Drops what the station caches of the sections whose bits are set.
+void ApplySlot(Fileblock* fb, const Slot& slot) {
+  NetworkDescriptor& net = *fb->network;
+  if (!HasBit(slot, fb->keyCount + 1)) return;  // nothing changed
+  bool failed = false;
+  if (!fb->readOnly) {
+    const Slot zeros(net.slotSize, 0);
+    if (WriteStoreFile(fb->dialogFile, OwnSlotOffset(fb), zeros.data(), net.slotSize) != kNoError) failed = true;
+  }
+  for (int section = 0; section <= fb->keyCount; ++section) {
+    if (!HasBit(slot, section)) continue;
+    if (RereadSectionHeader(fb, section) != kNoError) failed = true;
+    if (section == 0) continue;
+    SectionHeader& key = fb->sections[static_cast<size_t>(section)];
+    key.positionValid = false;
+    if (key.slotCount > fb->indexRecordsInFile) fb->indexRecordsInFile = key.slotCount;
+    ThePageStack().ReleaseKey(fb, static_cast<uint16_t>(section));
+  }
+  // An incomplete refresh leaves stale headers behind: the next one treats
+  // every section as changed.
+  if (failed) net.refreshEverything = true;
+}
+
+// Writes the slot area: the own slot cleared, bits ORed into every other.
+uint16_t Announce(Fileblock* fb, const Slot& bits) {
+  const NetworkDescriptor& net = *fb->network;
+  const uint32_t size = net.slotSize;
+  const uint32_t slots = Globals().maxNodeId + 1u;
+  std::vector<uint8_t> bytes(2 + static_cast<size_t>(slots) * size, 0);
+  bool everything = true;
+  for (int bit = 0; bit <= fb->keyCount + 1; ++bit) everything = everything && HasBit(bits, bit);
+  if (!everything) {
+    // The other stations' bits not yet seen must survive.
+    uint32_t got = 0;
+    const uint16_t error =
+        ReadStoreFileSome(fb->dialogFile, kSlotAreaStart, bytes.data() + 2, slots * size, got);
+    if (error != kNoError) return error;
+  }
+  EncodeFixed16(bytes.data(), kSlotAreaMarker);
+  for (uint32_t n = 0; n < slots; ++n) {
+    uint8_t* slot = bytes.data() + 2 + static_cast<size_t>(n) * size;
+    for (uint32_t i = 0; i < size; ++i) slot[i] = n == net.nodeId ? 0 : static_cast<uint8_t>(slot[i] | bits[i]);
+  }
+  return WriteStoreFile(fb->dialogFile, 1, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Refresh and write-back
+
+// After a lock is taken (exclusive: the whole slot area is held; else the
+// read lock is taken here and kept on success).
+uint16_t Refresh(Fileblock* fb, bool exclusive) {
+  NetworkDescriptor& net = *fb->network;
+  if (!exclusive) {
+    const uint16_t error = LockOwnSlot(fb);
+    if (error != kNoError) return error;
+  }
+  Slot slot;
+  bool valid = false;
+  uint16_t error = ReadOwnSlot(fb, exclusive, slot, valid);
+  if (error != kNoError) {
+    if (!exclusive) UnlockOwnSlot(fb);
+    return error;
+  }
+  if (valid) {
+    if (net.refreshEverything) {
+      slot = AllOnes(fb);
+      net.refreshEverything = false;
+    }
+    ApplySlot(fb, slot);
+    return kNoError;
+  }
+  // No slot area: the file is new, or a station stopped while it held the
+  // exclusive lock in save mode and left its journal behind.
+  bool othersLocked = false;
+  if (!exclusive) {
+    if (LockOtherSlots(fb) != kNoError) {
+      UnlockOwnSlot(fb);
+      return kLockFailed;
+    }
+    othersLocked = true;
+  }
+  error = ReplayJournal(fb);
+  if (error == kNoError) {
+    ApplySlot(fb, AllOnes(fb));
+    if (exclusive && fb->saveMode) {
+      net.slotRewritePending = true;  // the journal takes the file now; unlock writes the slots
+    } else {
+      error = Announce(fb, AllOnes(fb));
+    }
+  }
+  if (othersLocked) {
+    const uint16_t unlockError = UnlockOtherSlots(fb);
+    if (error == kNoError) error = unlockError;
+  }
+  if (error != kNoError && !exclusive) UnlockOwnSlot(fb);
+  return error;
+}
+
+// UnlockFileblock's write-back of a locked fileblock and its announcement.
+uint16_t WriteBackLocked(Fileblock* fb) {
+  NetworkDescriptor& net = *fb->network;
+  if (fb->readOnly) return kNoError;
+  if (fb->saveMode) {
+    // Every operation has written its pages and headers already; the slot
+    // area was overwritten by the journal and is written again in full.
+    net.slotRewritePending = false;
+    return Announce(fb, AllOnes(fb));
+  }
+  if (!fb->updated) return kNoError;
+  Slot bits(net.slotSize, 0);
+  if (net.slotRewritePending) {
+    bits = AllOnes(fb);
+    net.slotRewritePending = false;
+  } else {
+    SetBit(bits, fb->keyCount + 1);
+    for (int section = 0; section <= fb->keyCount; ++section) {
+      const SectionHeader& header = fb->sections[static_cast<size_t>(section)];
+      if (header.headerChanged || header.announce) SetBit(bits, section);
+    }
+  }
+  const bool dataHeaderChanged = fb->data().headerChanged;
+  uint16_t error = WriteChangedPagesAndKeyHeaders(fb, false);
+  if (error != kNoError) return error;
+  if (dataHeaderChanged) {
+    error = WriteDataHeader(fb, 0);
+  } else {
+    const uint8_t zero = 0;
+    error = WriteStoreFile(fb->dataFile, kUpdateFlagOffset, &zero, 1);
+  }
+  if (error != kNoError) return error;
+  return Announce(fb, bits);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Start, the lock primitive, temporary read locks
 
 uint16_t StartNetwork(uint8_t networkType) {
   StoreGlobals& g = Globals();
@@ -47,61 +329,114 @@ uint16_t UnlockRegion(Fileblock* fb, uint32_t offset, uint32_t length) {
   return UnlockStoreFileRegion(fb->dialogFile, offset, length);
 }
 
-uint16_t TakeTemporaryReadLock(Fileblock*) { return kNoError; }
-uint16_t EndTemporaryReadLock(Fileblock* fb) {
-  fb->network->temporaryReadLock = false;
+uint16_t TakeTemporaryReadLock(Fileblock* fb) {
+  NetworkDescriptor& net = *fb->network;
+  if (net.locked || net.readLocked || net.allReadOnly || net.temporaryReadLock) return kNoError;
+  const uint16_t error = Refresh(fb, false);
+  if (error != kNoError) return error == kAccessNotPossible ? kTemporaryLockPrevents : error;
+  net.temporaryReadLock = true;
   return kNoError;
 }
 
+uint16_t EndTemporaryReadLock(Fileblock* fb) {
+  fb->network->temporaryReadLock = false;
+  return UnlockOwnSlot(fb) == kNoError ? kNoError : kTemporaryUnlockFailed;
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
 uint16_t OpenDialogFirst(Fileblock* fb, const char* dialogName, bool /*network*/, bool /*allReadOnly*/,
                          DialogOpen& state) {
-  uint16_t error = OpenStoreFile(fb->dialogFile, dialogName, fb->readOnly, state.lockingNeeded);
+  uint16_t error = OpenStoreFile(fb->dialogFile, dialogName, fb->readOnly, state.effectiveNetwork);
   if (error == kNoError) {
     state.existed = true;
-    return kNoError;
+  } else {
+    if (error != kFileNotFound) return error;
+    if (!state.needed) return kNoError;
+    if (fb->readOnly) return kNoDialogReadOnly;
+    error = CreateStoreFile(fb->dialogFile, dialogName);
+    if (error != kNoError) return error;
+    state.created = true;
+    const uint8_t filler = 0;
+    error = WriteStoreFile(fb->dialogFile, 0, &filler, 1);
+    CloseStoreFile(fb->dialogFile);
+    if (error != kNoError) return error;
+    error = OpenStoreFile(fb->dialogFile, dialogName, fb->readOnly, state.effectiveNetwork);
+    if (error != kNoError) return error;
   }
-  if (error != kFileNotFound || !state.needed) return error == kFileNotFound ? kNoError : error;
-  if (fb->readOnly) return kNoDialogReadOnly;
-  error = CreateStoreFile(fb->dialogFile, dialogName);
-  if (error != kNoError) return error;
-  state.created = true;
-  const uint8_t filler = 0;
-  error = WriteStoreFile(fb->dialogFile, 0, &filler, 1);
-  CloseStoreFile(fb->dialogFile);
-  if (error != kNoError) return error;
-  return OpenStoreFile(fb->dialogFile, dialogName, fb->readOnly, state.lockingNeeded);
+  if (state.lockingNeeded) {
+    // The network descriptor does not exist yet: the open lock is taken on
+    // the file directly.
+    if (LockRegionWithRetry(fb, kSlotAreaStart, 1, ExclusiveTimeout()) != kNoError) return kOpenLockPrevents;
+    state.openLocked = true;
+  }
+  return kNoError;
 }
 
 uint16_t OpenDialogFinish(Fileblock* fb, bool network, bool allReadOnly, DialogOpen& state) {
-  if (network) {
-    fb->network = std::make_unique<NetworkDescriptor>();
-    fb->network->allReadOnly = allReadOnly;
-    fb->network->slotSize = static_cast<uint16_t>((fb->keyCount + 1) / 8 + 1);
-    fb->network->slotAreaSize = (Globals().maxNodeId + 1u) * fb->network->slotSize;
-  }
   // The dialog file's state: fresh (the filler byte alone), valid (a full
   // slot area) or in need of repair (a journal left by a stopped station).
-  if (state.existed && fb->dialogFile.IsOpen()) {
-    uint64_t size = 0;
+  enum class State { Fresh, Valid, NeedsRepair };
+  State dialogState = state.needed ? State::Fresh : State::Valid;
+  uint64_t size = 1;
+  if (state.existed) {
     uint16_t error = StoreFileSize(fb->dialogFile, size);
     if (error != kNoError) return error;
-    const uint32_t slotSize = static_cast<uint32_t>((fb->keyCount + 1) / 8 + 1);
-    const uint64_t validSize = 3 + (Globals().maxNodeId + 1u) * slotSize;
-    bool valid = false;
-    if (size == validSize) {
+    dialogState = State::NeedsRepair;
+    if (size == 1) {
+      dialogState = State::Fresh;
+    } else if (size == SlotAreaFileSize(fb)) {
       uint8_t marker[2];
       error = ReadStoreFile(fb->dialogFile, 1, marker, 2);
       if (error != kNoError) return error;
-      valid = marker[0] == 0xD0 && marker[1] == 0x07;  // 2000
+      if (DecodeFixed16(marker) == kSlotAreaMarker) dialogState = State::Valid;
     }
-    if (size != 1 && !valid) {
-      if (fb->readOnly) {
-        if (state.needed || size != 1) return kNoDialogReadOnly;
-      } else {
-        error = ReplayJournal(fb);
-        if (error != kNoError) return error;
+  }
+  if (fb->readOnly && dialogState != State::Valid && (state.needed || size != 1)) return kNoDialogReadOnly;
+
+  if (network) {
+    fb->network.reset(new (std::nothrow) NetworkDescriptor());
+    if (fb->network == nullptr) return kNoMemoryForNetwork;
+    NetworkDescriptor& net = *fb->network;
+    net.allReadOnly = allReadOnly;
+    net.slotSize = static_cast<uint16_t>(SlotSizeFor(fb));
+    net.slotAreaSize = (Globals().maxNodeId + 1u) * net.slotSize;
+    if (state.effectiveNetwork && !allReadOnly) {
+      // A station number outside the slot area would take a read lock that
+      // no exclusive lock covers: refused like 0.
+      if (NodeId == 0 || NodeId > Globals().maxNodeId) return kTooManyAccesses;
+      net.nodeId = NodeId;
+    }
+  }
+
+  if (dialogState != State::Valid) {
+    bool slotsLocked = false;
+    if (state.lockingNeeded) {
+      if (LockRegionWithRetry(fb, StationSlotsOffset(fb), StationSlotsLength(fb), 0) != kNoError) {
+        return kOpenLockPrevents;
+      }
+      slotsLocked = true;
+    }
+    uint16_t error = kNoError;
+    if (dialogState == State::NeedsRepair) error = ReplayJournal(fb);
+    // An AllReadOnly open keeps no dialog file: it writes none.
+    if (error == kNoError && network && state.needed) {
+      error = Announce(fb, AllOnes(fb));
+      if (error == kNoError && fb->saveMode && Globals().networkType == 0) {
+        error = FlushStoreFile(fb->dialogFile, false);
       }
     }
+    if (slotsLocked) {
+      const uint16_t unlockError = UnlockRegion(fb, StationSlotsOffset(fb), StationSlotsLength(fb));
+      if (error == kNoError && unlockError != kNoError) error = kOpenLockPrevents;
+    }
+    if (error != kNoError) return error;
+  }
+
+  if (state.openLocked) {
+    if (UnlockRegion(fb, kSlotAreaStart, 1) != kNoError) return kOpenUnlockFailed;
+    state.openLocked = false;
   }
   if (!state.needed && fb->dialogFile.IsOpen()) {
     CloseStoreFile(fb->dialogFile);
@@ -112,29 +447,32 @@ uint16_t OpenDialogFinish(Fileblock* fb, bool network, bool allReadOnly, DialogO
 
 void OpenDialogCleanup(Fileblock* fb, DialogOpen& state) {
   fb->network.reset();
-  CloseStoreFile(fb->dialogFile);
+  CloseStoreFile(fb->dialogFile);  // drops the locks the open took
   if (state.created) DeleteStoreFile(fb->dialogFile.name);
 }
 
-uint16_t WriteBackAndAnnounce(Fileblock* fb) {
-  if (fb->readOnly || !fb->updated) return kNoError;
-  uint16_t error = WriteChangedPagesAndKeyHeaders(fb, false);
-  if (error == kNoError) error = WriteDataHeader(fb, 0);
-  return error;
-}
+uint16_t WriteBackAndAnnounce(Fileblock* fb) { return WriteBackLocked(fb); }
 
 uint16_t ReleaseLocksForClose(Fileblock* fb) {
   NetworkDescriptor& net = *fb->network;
+  if (net.allReadOnly) return kNoError;
   if (net.locked) {
-    const uint16_t error = WriteBackAndAnnounce(fb);
+    uint16_t error = WriteBackLocked(fb);
+    if (error == kNoError) error = UnlockExclusive(fb);
     if (error != kNoError) return error;
     net.locked = false;
   }
-  net.readLocked = false;
+  if (net.readLocked) {
+    if (UnlockOwnSlot(fb) != kNoError) return kUnlockFailed;
+    net.readLocked = false;
+  }
   return kNoError;
 }
 
 }  // namespace kaliven::store
+
+// ---------------------------------------------------------------------------
+// The public lock calls
 
 namespace kaliven {
 
@@ -144,22 +482,47 @@ void LockFileblock(Fileblock* fb) {
   StoreCall call;
   if (!call.Enter(fb, Entry{})) return;
   if (fb->network == nullptr || fb->network->allReadOnly || fb->network->locked) return;
-  fb->network->readLocked = false;
-  fb->network->locked = true;
-  for (SectionHeader& section : fb->sections) section.announce = false;
+  NetworkDescriptor& net = *fb->network;
+  bool releasedReadLock = false;
+  if (net.readLocked) {
+    if (UnlockOwnSlot(fb) != kNoError) return call.Fail(kUnlockFailed);
+    net.readLocked = false;
+    releasedReadLock = true;
+  }
+  uint16_t error = LockExclusive(fb) == kNoError ? kNoError : kLockFailed;
+  if (error == kNoError) {
+    error = Refresh(fb, true);
+    if (error != kNoError) UnlockExclusive(fb);
+  }
+  if (error == kNoError && fb->saveMode) {
+    // The journal of this lock's operations takes the place of the slots.
+    error = TruncateStoreFile(fb->dialogFile, 1);
+    if (error == kNoError && Globals().networkType == 0) error = FlushStoreFile(fb->dialogFile, false);
+    if (error != kNoError) UnlockExclusive(fb);
+  }
+  if (error == kNoError) {
+    net.locked = true;
+    for (SectionHeader& section : fb->sections) section.announce = false;
+    return;
+  }
+  if (releasedReadLock && Refresh(fb, false) == kNoError) net.readLocked = true;
+  call.Fail(error);
 }
 
 void UnlockFileblock(Fileblock* fb) {
   StoreCall call;
   if (!call.Enter(fb, Entry{})) return;
   if (fb->network == nullptr || fb->network->allReadOnly) return;
-  if (fb->network->locked) {
-    const uint16_t error = WriteBackAndAnnounce(fb);
+  NetworkDescriptor& net = *fb->network;
+  if (net.locked) {
+    const uint16_t error = WriteBackLocked(fb);
     if (error != kNoError) return call.Fail(error);
-    fb->network->locked = false;
+    if (UnlockExclusive(fb) != kNoError) return call.Fail(kUnlockFailed);
+    net.locked = false;
     if (Globals().networkType != 0) fb->updated = false;
-  } else {
-    fb->network->readLocked = false;
+  } else if (net.readLocked) {
+    if (UnlockOwnSlot(fb) != kNoError) return call.Fail(kUnlockFailed);
+    net.readLocked = false;
   }
 }
 
@@ -167,12 +530,17 @@ void ReadLockFileblock(Fileblock* fb) {
   StoreCall call;
   if (!call.Enter(fb, Entry{})) return;
   if (fb->network == nullptr || fb->network->allReadOnly || fb->network->readLocked) return;
-  if (fb->network->locked) {
-    const uint16_t error = WriteBackAndAnnounce(fb);
+  NetworkDescriptor& net = *fb->network;
+  if (net.locked) {
+    const uint16_t error = WriteBackLocked(fb);
     if (error != kNoError) return call.Fail(error);
-    fb->network->locked = false;
+    if (UnlockExclusive(fb) != kNoError) return call.Fail(kUnlockFailed);
+    net.locked = false;
+    if (Globals().networkType != 0) fb->updated = false;
   }
-  fb->network->readLocked = true;
+  const uint16_t error = Refresh(fb, false);
+  if (error != kNoError) return call.Fail(error == kAccessNotPossible ? kReadLockFailed : error);
+  net.readLocked = true;
 }
 
 }  // namespace kaliven

@@ -1,6 +1,7 @@
 // Network support: the lock primitive, the dialog file's slot area, refresh
-// and announce, and the dialog-file steps of opening and closing (layout
-// and state machine at the top of dialog_file.cpp).
+// and announce, and the dialog-file steps of opening and closing (dialog
+// file layout at the top of dialog_file.cpp; lock regions and the states of
+// a station at the top of network.cpp).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@ uint16_t EndTemporaryReadLock(Fileblock* fb);
 // files are opened; OpenDialogCleanup undoes the first on failure.
 struct DialogOpen {
   bool needed = false;         // the fileblock keeps its dialog file open
+  bool effectiveNetwork = false;  // Network on a network type other than 0
   bool lockingNeeded = false;  // effective network, not AllReadOnly
   bool existed = false;        // the dialog file was there before
   bool created = false;        // this open created it
@@ -37,7 +39,8 @@ uint16_t OpenDialogFirst(Fileblock* fb, const char* dialogName, bool network, bo
 uint16_t OpenDialogFinish(Fileblock* fb, bool network, bool allReadOnly, DialogOpen& state);
 void OpenDialogCleanup(Fileblock* fb, DialogOpen& state);
 
-// Releases an exclusive or read lock still held at close (10322 on failure).
+// Releases an exclusive or read lock still held at close (the caller
+// reports a failure as 10322).
 uint16_t ReleaseLocksForClose(Fileblock* fb);
 // Writes back a locked networked fileblock and announces its changes
 // (UnlockFileblock's write-back).

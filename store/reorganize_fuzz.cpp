@@ -116,7 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     Check(CheckFileblock(BaseName()).empty(), "a successful rebuild left a damaged fileblock");
     Check(!std::filesystem::exists(HostFile("SAV")), "a successful rebuild left the save file");
     Check(UsedAfter() == KeptRecords(file, length) - ReportedRecords(), "records lost or invented");
-    const std::string rebuilt = ReadHostFile(HostFile("DAT"));
     const int32_t used = UsedAfter();
     std::filesystem::remove(HostFile("MSG"));
     ReorganizeFileblock(BaseName(), length, 2, kKeys, BuildKey);

@@ -96,7 +96,9 @@ TEST(EngineCopy, ReportsMissingFilesAndCreatesAMissingDestination) {
   noFolder.destDir = site.Display() + "/nofolder";
   SetSpec create = site.Set(3, "CREATED.ANS", {"NEW.ANS"});
   SetSpec replace = site.Set(4, "THERE.ANS", {"OLD.ANS"});
-  ASSERT_TRUE(site.WriteDatabase({noSource, noFolder, create, replace}));
+  SetSpec itself = site.Set(5, "old.ans", {"OLD.ANS"});  // a source that is its own destination
+  itself.destDir = site.Screens();
+  ASSERT_TRUE(site.WriteDatabase({noSource, noFolder, create, replace, itself}));
 
   ProcessResult run = site.Run();
   ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -121,6 +123,7 @@ TEST(EngineCopy, ReportsMissingFilesAndCreatesAMissingDestination) {
   EXPECT_LT(checking, at("   COPIED " + screens + "\\OLD.ANS => " + display + "\\THERE.ANS"));
   EXPECT_EQ(ReadFile(site.Display() + "/CREATED.ANS"), "new screen\r\n");
   EXPECT_EQ(ReadFile(site.Display() + "/THERE.ANS"), "replacement\r\n");
+  EXPECT_EQ(ReadFile(site.Screens() + "/OLD.ANS"), "replacement\r\n");
   EXPECT_FALSE(FileExists(site.Display() + "/nofolder"));
   // Nothing but the screens is left in the destination folder.
   int files = 0;
@@ -191,15 +194,15 @@ TEST(EngineCopy, DestinationIsCopiedOnceItsReaderClosesIt) {
   WriteFile(dest, "being shown\r\n");
   ASSERT_TRUE(site.WriteDatabase({site.Set(1, "SHOWN.ANS", {"NEW.ANS"})}));
   OpenScreen reader(dest);
-  ProcessResult run;
-  std::thread engine([&] { run = site.Run(); });
+  std::unique_ptr<SpawnedProcess> engine = site.Start(1);
   // Close the screen once the engine has found it open.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (site.Log().find("   EXTENDED ERROR") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    engine->Drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   reader.Close();
-  engine.join();
+  ProcessResult run = engine->Wait();
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(ReadFile(dest), "new\r\n");
   EXPECT_THAT(run.output, HasSubstr("* " + DosPathOf(dest) + " was open."));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <chrono>
 #include <thread>
 
 #include "store/check.h"
@@ -40,12 +41,19 @@ TEST(EngineNodes, TwentyNodesShareOneDatabase) {
   ASSERT_TRUE(site.WriteDatabase(MixedSets(site)));
 
   constexpr int kNodes = 20;
-  std::vector<ProcessResult> runs(kNodes);
-  std::vector<std::thread> threads;
-  for (int node = 1; node <= kNodes; ++node) {
-    threads.emplace_back([&, node] { runs[node - 1] = site.Run(node, {{"KALIVEN_TEST_CLOCK_SHARE", "10"}}); });
+  std::vector<std::unique_ptr<SpawnedProcess>> started;
+  for (int node = 1; node <= kNodes; ++node) started.push_back(site.Start(node, {{"KALIVEN_TEST_CLOCK_SHARE", "10"}}));
+  // Collect the output of all of them as it comes, so that no pipe fills up.
+  for (bool running = true; running;) {
+    running = false;
+    for (auto& process : started) {
+      process->Drain();
+      running = running || !process->OutputEnded();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  for (std::thread& thread : threads) thread.join();
+  std::vector<ProcessResult> runs;
+  for (auto& process : started) runs.push_back(process->Wait());
 
   std::set<int> storedByRuns;  // every marker value some run reported storing
   for (int node = 1; node <= kNodes; ++node) {

@@ -140,5 +140,17 @@ TEST(EngineSelection, FreedSlotsAreSkippedAndLiveSetsAboveThemExamined) {
   EXPECT_EQ(Shown(site, "THREE.ANS"), "THREE.ANS\r\n");
 }
 
+TEST(EngineSelection, AtMostOneHundredSetsAreExamined) {
+  EngineSite site;
+  site.WriteScreen("ANY.ANS", "any\r\n");
+  std::vector<SetSpec> sets;
+  for (int n = 1; n <= 101; ++n) sets.push_back(site.Set(n, "D" + std::to_string(n) + ".ANS", {"ANY.ANS"}));
+  ASSERT_TRUE(site.WriteDatabase(sets));
+  ProcessResult run = site.Run();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(FileExists(site.Display() + "/D100.ANS"));
+  EXPECT_FALSE(FileExists(site.Display() + "/D101.ANS"));
+}
+
 }  // namespace
 }  // namespace kaliven::test

@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/rotation_set.h"
 #include "common/set_keys.h"
 #include "store/store.h"
+#include "tests/engine_spawn.h"
 #include "tests/support/test_support.h"
 
 namespace kaliven::test {
@@ -165,15 +167,19 @@ class EngineSite {
     return names;
   }
 
+  // Runs the engine as node in the site, its waits on a fake clock (a
+  // Wednesday, 7 January 2026 at noon), its random choice seeded.
   ProcessResult Run(int node = 1, std::map<std::string, std::string> extraEnv = {}) const {
-    ProcessOptions options;
-    options.workingDirectory = dir_.path();
-    options.setEnv = {{"MORVNODE", std::to_string(node)}, {"KALIVEN_TEST_FAKE_CLOCK", "2026-01-07 12:00:00"},
-                      {"KALIVEN_TEST_RANDOM_SEED", "7"}};
-    for (auto& [name, value] : extraEnv) options.setEnv[name] = value;
-    options.unsetEnv = {"WCNODEID"};
-    options.timeoutSeconds = 60;
-    return RunProcess(ProgramPath("kaliven"), {}, options);
+    return Start(node, std::move(extraEnv))->Wait(60);
+  }
+  // The same, started and left running (for several nodes at once).
+  std::unique_ptr<SpawnedProcess> Start(int node, std::map<std::string, std::string> extraEnv = {}) const {
+    std::map<std::string, std::string> env = {{"MORVNODE", std::to_string(node)},
+                                              {"KALIVEN_TEST_FAKE_CLOCK", "2026-01-07 12:00:00"},
+                                              {"KALIVEN_TEST_RANDOM_SEED", "7"}};
+    for (auto& [name, value] : extraEnv) env[name] = value;
+    return std::make_unique<SpawnedProcess>(ProgramPath("kaliven"), std::vector<std::string>{}, dir_.path(), env,
+                                            std::vector<std::string>{"WCNODEID"});
   }
 
  private:

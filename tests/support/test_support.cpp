@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+extern char** environ;
+
 namespace kaliven::test {
 
 TempDir::TempDir() {
@@ -54,34 +56,45 @@ bool FileExists(const std::string& hostPath) { return access(hostPath.c_str(), F
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options) {
+  // Everything the child needs is built before the fork: a forked child of a
+  // multi-threaded test may make only async-signal-safe calls before exec.
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text = *entry;
+    size_t equals = text.find('=');
+    if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& name : options.unsetEnv) environment.erase(name);
+  for (const auto& [name, value] : options.setEnv) environment[name] = value;
+  std::vector<std::string> environmentText;
+  for (const auto& [name, value] : environment) environmentText.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& text : environmentText) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argumentText(arguments);
+  std::string programText = program;
+  std::vector<char*> argv;
+  argv.push_back(programText.data());
+  for (std::string& argument : argumentText) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const char* directory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+
   int outPipe[2];
   int inPipe[2];
-  if (pipe(outPipe) != 0 || pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  bool withInput = !options.input.empty();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(127);
-    for (const auto& [name, value] : options.setEnv) setenv(name.c_str(), value.c_str(), 1);
-    for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
-    if (options.input.empty()) {
-      int devNull = open("/dev/null", O_RDONLY);
-      dup2(devNull, 0);
-    } else {
-      dup2(inPipe[0], 0);
-    }
+    if (directory != nullptr && chdir(directory) != 0) _exit(127);
+    dup2(withInput ? inPipe[0] : devNull, 0);
     dup2(outPipe[1], 1);
     dup2(outPipe[1], 2);
-    close(outPipe[0]);
-    close(outPipe[1]);
-    close(inPipe[0]);
-    close(inPipe[1]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execve(programText.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  close(devNull);
   close(outPipe[1]);
   close(inPipe[0]);
   if (!options.input.empty()) {
