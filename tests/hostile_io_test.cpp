@@ -1,0 +1,262 @@
+// I/O errors under the store: the k-th read, write or flush fails (EIO or
+// ENOSPC, once or from then on) while a change runs. The store must report
+// the failure (never a success), and once the faults stop the fileblock must
+// come back to its state before or after the change: in save mode through
+// the journal at the next open, without save mode through the rebuild that
+// the pack utility runs when the update flag was left set. Either way the
+// fileblock passes CheckFileblock afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "store/check.h"
+#include "store/store.h"
+#include "tests/support/test_support.h"
+
+namespace kaliven::test {
+namespace {
+
+using platform::FaultInjectingFiles;
+using Operation = FaultInjectingFiles::Operation;
+
+constexpr int32_t kLength = 40;
+constexpr int kRecords = 70;  // key 1 holds two levels
+
+// Record n: marker 0, key 1 text "nnn", key 2 text "NAMEm" (duplicates).
+std::string Key1(int n) {
+  std::string text = std::to_string(n);
+  return std::string(3 - std::min<size_t>(3, text.size()), '0') + text;
+}
+std::string Key2(int n) { return "NAME" + std::to_string(n % 5); }
+std::vector<uint8_t> Record(int n, const std::string& extra = "") {
+  std::vector<uint8_t> record(kLength, 0);
+  const std::string text = Key1(n) + Key2(n) + std::string(9 - Key2(n).size(), ' ') + extra;
+  std::copy(text.begin(), text.end(), record.begin() + 4);
+  return record;
+}
+
+// The reorganization's key builder: the keys exactly as the changes add them.
+void BuildKey(std::string& key, const void* record, uint16_t keyNumber) {
+  const char* bytes = static_cast<const char*>(record) + 4;
+  if (keyNumber == 1) key.assign(bytes, 3);
+  if (keyNumber == 2) key.assign(bytes + 3, std::string_view(bytes + 3, 9).find(' '));
+}
+
+const KeyDescriptor kKeys[] = {{3, 0}, {9, 1}};
+
+struct Mode {
+  const char* name;
+  bool saveMode;
+  bool network;  // network type 2, changes under the fileblock lock (as the engine and the editor)
+};
+const Mode kModes[] = {{"plain", false, false}, {"save mode", true, false}, {"network and save mode", true, true}};
+
+struct Fault {
+  Operation operation;
+  int errnoValue;
+  const char* name;
+};
+const Fault kFaults[] = {{Operation::Read, EIO, "read EIO"},
+                         {Operation::Write, EIO, "write EIO"},
+                         {Operation::Write, ENOSPC, "write ENOSPC"},
+                         {Operation::Flush, EIO, "flush EIO"},
+                         {Operation::Flush, ENOSPC, "flush ENOSPC"}};
+
+// A change: the calls between open and close. Returns false when a call failed.
+struct Change {
+  const char* name;
+  std::function<bool(Fileblock*)> run;
+};
+
+bool Ok() { return StoreOk; }
+
+const Change kChanges[] = {
+    {"AddRecord and AddKey",
+     [](Fileblock* fb) {
+       int32_t n = 0;
+       const auto record = Record(kRecords + 1);
+       AddRecord(fb, n, record.data());
+       if (!Ok()) return false;
+       AddKey(fb, 1, n, Key1(kRecords + 1));
+       if (!Ok()) return false;
+       AddKey(fb, 2, n, Key2(kRecords + 1));
+       return Ok();
+     }},
+    {"DeleteKey that merges pages",
+     [](Fileblock* fb) {
+       DeleteKey(fb, 1, 2, Key1(2));
+       return Ok();
+     }},
+    {"PutRecord",
+     [](Fileblock* fb) {
+       const auto record = Record(7, "changed");
+       PutRecord(fb, 7, record.data(), true);
+       return Ok();
+     }},
+    {"DeleteRecord with both keys",
+     [](Fileblock* fb) {
+       DeleteKey(fb, 1, 9, Key1(9));
+       if (!Ok()) return false;
+       DeleteKey(fb, 2, 9, Key2(9));
+       if (!Ok()) return false;
+       DeleteRecord(fb, 9);
+       return Ok();
+     }},
+};
+
+class HostileIo : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    platform::SetFiles(nullptr);
+    StoreExit();
+  }
+
+  void Start(const Mode& mode) {
+    StoreExit();
+    NodeId = 1;
+    StoreInit(mode.network ? 2 : 0, 40000, 0);
+    ASSERT_TRUE(StoreOk) << StoreError;
+  }
+
+  Fileblock* Open(const Mode& mode) {
+    Fileblock* fb = nullptr;
+    OpenFileblock(fb, base_, false, false, mode.saveMode, mode.network);
+    return StoreOk ? fb : nullptr;
+  }
+
+  // Runs change on an open fileblock, under the lock in network mode.
+  bool Apply(const Mode& mode, Fileblock* fb, const Change& change) {
+    if (mode.network) {
+      LockFileblock(fb);
+      if (!StoreOk) return false;
+    }
+    bool ok = change.run(fb);
+    if (mode.network) {
+      UnlockFileblock(fb);
+      ok = ok && StoreOk;
+    }
+    return ok;
+  }
+
+  void Close(Fileblock*& fb) {
+    if (fb == nullptr) return;
+    CloseFileblock(fb);
+    if (fb != nullptr) CloseFileblock(fb);  // a failed write-back leaves it open
+  }
+
+  // What a caller sees: the records in use (in record order) and both keys.
+  std::string Contents(const Mode& mode) {
+    Fileblock* fb = Open(mode);
+    if (fb == nullptr) return "cannot open: " + std::to_string(StoreError);
+    std::string text;
+    std::vector<uint8_t> record(kLength);
+    const int32_t slots = RecordSlots(fb);
+    for (int32_t n = 1; n <= slots; ++n) {
+      GetRecord(fb, n, record.data());
+      if (record[0] == 0 && record[1] == 0 && record[2] == 0 && record[3] == 0) {
+        text += std::string(record.begin() + 4, record.end()) + ";";
+      }
+    }
+    for (uint16_t key = 1; key <= 2; ++key) {
+      text += "|";
+      int32_t n = 0;
+      std::string entry;
+      for (NextKey(fb, key, n, entry); StoreOk; NextKey(fb, key, n, entry)) text += entry + ",";
+    }
+    Close(fb);
+    return text;
+  }
+
+  void Prepare(const Mode& mode) {
+    CreateFileblock(base_, kLength, 2, kKeys);
+    ASSERT_TRUE(StoreOk) << StoreError;
+    Fileblock* fb = Open(mode);
+    ASSERT_NE(fb, nullptr) << StoreError;
+    const Change fill{"fill", [](Fileblock* f) {
+                        for (int n = 1; n <= kRecords; ++n) {
+                          int32_t number = 0;
+                          const auto record = Record(n);
+                          AddRecord(f, number, record.data());
+                          AddKey(f, 1, number, Key1(n));
+                          AddKey(f, 2, number, Key2(n));
+                          if (!StoreOk) return false;
+                        }
+                        DeleteKey(f, 1, 1, Key1(1));  // key 1's left leaf now holds 31 entries
+                        return Ok();
+                      }};
+    ASSERT_TRUE(Apply(mode, fb, fill)) << StoreError;
+    Close(fb);
+    ASSERT_EQ(CheckFileblock(base_), std::vector<std::string>{});
+  }
+
+  std::vector<std::string> SaveFiles() const {
+    return {ReadFile(dir_ / "IO.DAT"), ReadFile(dir_ / "IO.IX"), ReadFile(dir_ / "IO.DIA")};
+  }
+  void RestoreFiles(const std::vector<std::string>& files) const {
+    WriteFile(dir_ / "IO.DAT", files[0]);
+    WriteFile(dir_ / "IO.IX", files[1]);
+    WriteFile(dir_ / "IO.DIA", files[2]);
+  }
+
+  TempDir dir_;
+  std::string base_ = DosPathOf(dir_.path()) + "\\IO";
+};
+
+TEST_F(HostileIo, FailuresAreReportedAndTheFileblockComesBack) {
+  for (const Mode& mode : kModes) {
+    Start(mode);
+    Prepare(mode);
+    const auto files = SaveFiles();
+    for (const Change& change : kChanges) {
+      // The two states a caller may see: before and after the change.
+      RestoreFiles(files);
+      const std::string before = Contents(mode);
+      Fileblock* fb = Open(mode);
+      ASSERT_TRUE(Apply(mode, fb, change)) << change.name << " " << StoreError;
+      Close(fb);
+      const std::string after = Contents(mode);
+      ASSERT_NE(before, after) << change.name;
+
+      for (const Fault& fault : kFaults) {
+        for (bool fromThenOn : {false, true}) {
+          for (int k = 1;; ++k) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + change.name + ", " + fault.name + ", k " + std::to_string(k) +
+                         (fromThenOn ? " from then on" : " once"));
+            RestoreFiles(files);
+            FaultInjectingFiles faults(platform::RealFiles());
+            faults.FailNth(fault.operation, k, fault.errnoValue, fromThenOn);
+            platform::SetFiles(&faults);
+            fb = Open(mode);
+            bool ok = fb != nullptr && Apply(mode, fb, change);
+            Close(fb);
+            ok = ok && StoreOk;
+            const bool hit = faults.Count(fault.operation) >= k;
+            platform::SetFiles(nullptr);
+            if (hit) EXPECT_FALSE(ok) << "a failed operation was reported as a success";
+
+            // The repair the suite offers: the journal at the next open in
+            // save mode, the rebuild when the update flag was left set.
+            std::string seen = Contents(mode);
+            if (seen == "cannot open: 10010") {
+              ReorganizeFileblock(base_, kLength, 2, kKeys, BuildKey);
+              EXPECT_TRUE(StoreOk) << StoreError;
+              seen = Contents(mode);
+            }
+            EXPECT_TRUE(seen == before || seen == after) << seen;
+            EXPECT_EQ(CheckFileblock(base_), std::vector<std::string>{});
+            if (!hit || HasFailure()) break;
+          }
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kaliven::test
