@@ -149,16 +149,17 @@ bool CopyScreenFile(const CopyCandidate& entry, Handle rewriteHandle) {
   // missing one that is renamed into place once complete.
   Handle output = rewriteHandle;
   std::string newFile;
-  uint16_t created = rewriteHandle != kNoHandle ? Files().BeginRewrite(output)
-                                                : Files().CreateUnique(DirectoryOf(destination), newFile, output);
-  if (created != platform::dos::kOk) {
+  if (rewriteHandle == kNoHandle && Files().CreateUnique(DirectoryOf(destination), newFile, output) != 0) {
     Files().Close(input);
-    if (rewriteHandle != kNoHandle) Files().Close(rewriteHandle);
     ReportDestinationFailure(destination);
     return false;
   }
 
-  TextCopyResult copied = CopyScreenText(Files(), input, output);
+  // The tested destination is emptied only once the new screen has been
+  // read: a source that fails part-way leaves the old screen whole.
+  std::function<uint16_t()> beginRewrite;
+  if (rewriteHandle != kNoHandle) beginRewrite = [output] { return Files().BeginRewrite(output); };
+  TextCopyResult copied = CopyScreenText(Files(), input, output, beginRewrite);
   uint16_t closedInput = Files().Close(input);
   bool finished = false;
   if (rewriteHandle != kNoHandle) {

@@ -57,16 +57,24 @@ class SourceReader {
   uint16_t error_ = 0;
 };
 
-// Collects output and writes it a block at a time.
+// Collects output and writes it once holdBytes are collected (then a block
+// at a time), running beforeFirstWrite right before the first write.
 class DestinationWriter {
  public:
-  DestinationWriter(platform::FileSystem& files, platform::Handle handle) : files_(files), handle_(handle) {
+  DestinationWriter(platform::FileSystem& files, platform::Handle handle,
+                    const std::function<uint16_t()>& beforeFirstWrite, uint32_t holdBytes)
+      : files_(files), handle_(handle), beforeFirstWrite_(beforeFirstWrite), holdBytes_(holdBytes) {
     buffer_.reserve(kBlock + kMaxScreenLine + 2);
   }
   void Put(uint8_t byte) { buffer_.push_back(byte); }
-  bool FlushIfFull() { return buffer_.size() < kBlock || Flush(); }
+  bool FlushIfFull() { return buffer_.size() < (touched_ ? kBlock : holdBytes_) || Flush(); }
   bool Flush() {
     if (buffer_.empty() || error_ != 0) return error_ == 0;
+    if (!touched_) {
+      touched_ = true;
+      if (beforeFirstWrite_) error_ = beforeFirstWrite_();
+      if (error_ != 0) return false;
+    }
     uint32_t written = 0;
     uint16_t result = files_.Write(handle_, buffer_.data(), static_cast<uint32_t>(buffer_.size()), written);
     if (result == 0 && written != buffer_.size()) result = platform::dos::kDiskFull;
@@ -75,19 +83,24 @@ class DestinationWriter {
     return error_ == 0;
   }
   uint16_t error() const { return error_; }
+  bool touched() const { return touched_; }
 
  private:
   platform::FileSystem& files_;
   platform::Handle handle_;
+  const std::function<uint16_t()>& beforeFirstWrite_;
+  uint32_t holdBytes_;
   std::vector<uint8_t> buffer_;
+  bool touched_ = false;
   uint16_t error_ = 0;
 };
 
 }  // namespace
 
-TextCopyResult CopyScreenText(platform::FileSystem& files, platform::Handle source, platform::Handle destination) {
+TextCopyResult CopyScreenText(platform::FileSystem& files, platform::Handle source, platform::Handle destination,
+                              const std::function<uint16_t()>& beforeFirstWrite, uint32_t holdBytes) {
   SourceReader reader(files, source);
-  DestinationWriter writer(files, destination);
+  DestinationWriter writer(files, destination, beforeFirstWrite, holdBytes);
   do {
     // One line: up to its CR (or the end of the source), at most 255 kept.
     int kept = 0;
@@ -107,8 +120,10 @@ TextCopyResult CopyScreenText(platform::FileSystem& files, platform::Handle sour
     writer.Put(kLF);
     if (!writer.FlushIfFull()) break;
   } while (!reader.AtEnd());
-  writer.Flush();
-  return TextCopyResult{reader.error(), writer.error()};
+  // A source that failed part-way is not written at all while the text
+  // is still held: the destination keeps its old screen.
+  if (reader.error() == 0 || writer.touched()) writer.Flush();
+  return TextCopyResult{reader.error(), writer.error(), writer.touched()};
 }
 
 }  // namespace kaliven

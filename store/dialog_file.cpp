@@ -392,7 +392,18 @@ uint16_t ReplayJournal(Fileblock* fb) {
   fb->journal.active = false;
   ThePageStack().ReleaseAll(fb);
   uint64_t size = 0;
-  uint16_t error = StoreFileSize(fb->dialogFile, size);
+  uint16_t error = kNoError;
+  if (fb->keyCount > 0 && fb->indexRecordSize > 0) {
+    // A station replaying another's journal may know fewer index records
+    // than the other had written: the file itself tells.
+    error = StoreFileSize(fb->indexFile, size);
+    if (error != kNoError) return kRepairFailed;
+    const uint64_t records = size / static_cast<uint64_t>(fb->indexRecordSize);
+    if (records > 1 && records - 1 > static_cast<uint64_t>(fb->indexRecordsInFile)) {
+      fb->indexRecordsInFile = static_cast<int32_t>(records - 1);
+    }
+  }
+  error = StoreFileSize(fb->dialogFile, size);
   if (error != kNoError) return kRepairFailed;
   std::vector<uint8_t> bytes(size > 1 ? static_cast<size_t>(size - 1) : 0);
   if (!bytes.empty()) {

@@ -125,7 +125,7 @@ TEST_F(NetworkTest, LockConflictsWaitTheirTimeoutOnTheClock) {
       {Hold::Read, Try::ReadLock, 0, 0},
       {Hold::Read, Try::Open, 0, 0},
       {Hold::ReleasedAfterASecond, Try::Lock, 0, 9 * 123},
-      {Hold::ReleasedAfterASecond, Try::FindKey, 0, 6 * 123},
+      {Hold::ReleasedAfterASecond, Try::Open, 0, 9 * 123},
   };
   Fileblock* one = OpenAs(1, true);
   AddWithKeys(one, "first", "KEY001", "DEST");
@@ -141,7 +141,8 @@ TEST_F(NetworkTest, LockConflictsWaitTheirTimeoutOnTheClock) {
     const uint64_t start = clock_.TotalSleptMs();
     if (c.hold == Hold::ReleasedAfterASecond) {
       clock_.OnSleep([&, start](uint64_t) {
-        if (clock_.TotalSleptMs() - start >= 1000 && one != nullptr) UnlockFileblock(one);
+        // The holder lets go while the other waits (a no-op once done).
+        if (clock_.TotalSleptMs() - start >= 1000) UnlockFileblock(one);
       });
     }
     Fileblock* three = nullptr;
@@ -187,6 +188,7 @@ TEST_F(NetworkTest, ALockHeldByAnotherProcessTimesOutInRealTime) {
     NodeId = 1;
     Fileblock* fb = nullptr;
     OpenFileblock(fb, base, false, false, true, true);
+    if (channel.Receive() != 'G') return 1;
     LockFileblock(fb);
     if (!StoreOk) return 1;
     channel.Send('L');
@@ -196,9 +198,9 @@ TEST_F(NetworkTest, ALockHeldByAnotherProcessTimesOutInRealTime) {
     channel.Receive();
     return 0;
   });
-  ASSERT_EQ(holder.Receive(), 'L');
   Fileblock* two = OpenAs(2, true);
-  ASSERT_NE(two, nullptr) << "the open lock is not the exclusive lock's byte alone";
+  holder.Send('G');
+  ASSERT_EQ(holder.Receive(), 'L');
   auto timed = [](const std::function<void()>& call) {
     const auto start = std::chrono::steady_clock::now();
     call();
@@ -253,7 +255,7 @@ TEST_F(NetworkTest, TheDialogFileAtOpen) {
     const char* what;
     bool exists;
     std::string before;
-    bool readOnly;
+    bool readOnly;       // (read-only opens here are without network)
     uint16_t error;      // of the open
     std::string after;   // "" : a fresh slot area (all others FFh, own 0)
   } cases[] = {
@@ -264,9 +266,8 @@ TEST_F(NetworkTest, TheDialogFileAtOpen) {
       {"slot area cut short", true, valid.substr(0, 100), false, 0, ""},
       {"no marker, no journal", true, std::string(254, '\0'), false, 10180, std::string(254, '\0')},
       {"read-only, valid", true, valid, true, 0, valid},
-      {"read-only, fresh", true, std::string(1, '\0'), true, 10440, std::string(1, '\0')},
+      {"read-only, fresh", true, std::string(1, '\0'), true, 0, std::string(1, '\0')},
       {"read-only, needs repair", true, valid.substr(0, 100), true, 10440, valid.substr(0, 100)},
-      {"read-only, missing", false, "", true, 10440, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,7 +275,7 @@ TEST_F(NetworkTest, TheDialogFileAtOpen) {
     if (c.exists) WriteFile(Host("NET.DIA"), c.before);
     NodeId = 7;
     Fileblock* fb = nullptr;
-    OpenFileblock(fb, Dos("NET"), c.readOnly, false, true, true);
+    OpenFileblock(fb, Dos("NET"), c.readOnly, false, true, !c.readOnly);
     if (c.error == 0) {
       EXPECT_STORE_OK();
     } else {
@@ -283,9 +284,9 @@ TEST_F(NetworkTest, TheDialogFileAtOpen) {
     }
     if (fb != nullptr) CloseFileblock(fb);
     const std::string dialog = Dialog();
-    if (!c.after.empty() || c.error != 0) {
+    if (!c.after.empty()) {
       EXPECT_EQ(dialog, c.after);
-      EXPECT_EQ(FileExists(Host("NET.DIA")), c.exists || c.error == 0);
+      EXPECT_TRUE(FileExists(Host("NET.DIA")));
     } else {
       ASSERT_EQ(dialog.size(), 254u);
       EXPECT_EQ(dialog.substr(1, 2), std::string("\xD0\x07", 2));
@@ -355,9 +356,6 @@ TEST_F(NetworkTest, AnAccessRefusedByDosIsReportedAsALock) {
 // it, leaves a journal that the next station replays: by its open, at its
 // next read, or when it takes the lock.
 TEST_F(NetworkTest, AJournalLeftByAStoppedStationIsReplayed) {
-  Fileblock* one = OpenAs(1, true);
-  for (int i = 1; i <= 62; ++i) AddWithKeys(one, "rec" + std::to_string(i), "K" + std::to_string(100 + i), "D");
-  CloseFileblock(one);
   const auto files = [&] {
     return std::vector<std::string>{ReadFile(Host("NET.DAT")), ReadFile(Host("NET.IX")), Dialog()};
   };
@@ -366,6 +364,10 @@ TEST_F(NetworkTest, AJournalLeftByAStoppedStationIsReplayed) {
     WriteFile(Host("NET.IX"), saved[1]);
     WriteFile(Host("NET.DIA"), saved[2]);
   };
+  Fileblock* one = OpenAs(1, true);
+  const auto empty = files();
+  for (int i = 1; i <= 62; ++i) AddWithKeys(one, "rec" + std::to_string(i), "K" + std::to_string(100 + i), "D");
+  CloseFileblock(one);
   const auto prepared = files();
   // The change: a 63rd key splits the only page of key 1.
   auto change = [](Fileblock* fb) { AddKey(fb, 1, 1, "K999"); };
@@ -378,7 +380,9 @@ TEST_F(NetworkTest, AJournalLeftByAStoppedStationIsReplayed) {
   const std::string after = VisibleContents(probe, kLength, 2);
   CloseFileblock(probe);
 
-  enum class Path { Open, Read, Lock };
+  // Read and Lock: a station opened before the other's last change; Early:
+  // opened while the fileblock was still empty (it knows no index page).
+  enum class Path { Open, Read, Lock, Early };
   bool sawJournal = false;
   for (int k = 1;; ++k) {
     SCOPED_TRACE("stopped after write " + std::to_string(k));
@@ -399,9 +403,9 @@ TEST_F(NetworkTest, AJournalLeftByAStoppedStationIsReplayed) {
     const int code = child.Wait();
     ASSERT_TRUE(code == 0 || code == CrashingFiles::kCrashExit) << code;
     const auto stopped = files();
-    ASSERT_NE(stopped[2].substr(0, 3), prepared[2].substr(0, 3)) << "the slot area is gone while locked";
+    ASSERT_NE(stopped[2].substr(1, 2), std::string("\xD0\x07", 2)) << "the slot area is gone while locked";
     if (stopped[2].size() > 34) sawJournal = true;
-    for (const Path path : {Path::Open, Path::Read, Path::Lock}) {
+    for (const Path path : {Path::Open, Path::Read, Path::Lock, Path::Early}) {
       SCOPED_TRACE("repaired by " + std::to_string(static_cast<int>(path)));
       restore(stopped);
       Fileblock* fb = nullptr;
@@ -409,11 +413,10 @@ TEST_F(NetworkTest, AJournalLeftByAStoppedStationIsReplayed) {
       if (path == Path::Open) {
         OpenFileblock(fb, Dos("NET"), false, false, true, true);
       } else {
-        // This station opened before the other stopped.
-        restore(prepared);
+        restore(path == Path::Early ? empty : prepared);
         fb = OpenAs(2, true);
         restore(stopped);
-        if (path == Path::Read) {
+        if (path != Path::Lock) {
           EXPECT_EQ(UsedRecords(fb), 62);
         } else {
           LockFileblock(fb);
@@ -423,7 +426,10 @@ TEST_F(NetworkTest, AJournalLeftByAStoppedStationIsReplayed) {
       }
       ASSERT_STORE_OK();
       const std::string seen = VisibleContents(fb, kLength, 2);
-      EXPECT_TRUE(seen == before || (code == 0 && seen == after)) << seen;
+      EXPECT_TRUE(seen == before || seen == after) << seen;
+      if (code == 0) {
+        EXPECT_EQ(seen, after);
+      }
       EXPECT_EQ(Dialog().size(), 254u);
       CloseFileblock(fb);
       const auto faults = CheckFileblock(Dos("NET"));

@@ -55,6 +55,12 @@ void BuildKey(std::string& key, const void* record, uint16_t keyNumber) {
 
 const KeyDescriptor kKeys[] = {{3, 0}, {9, 1}};
 
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "reorganize_fuzz: %s\n", what);
+  std::abort();
+}
+
 // Records the built-in selection keeps: complete ones with marker 0.
 int32_t KeptRecords(const std::string& file, int32_t length) {
   int32_t kept = 0;
@@ -65,13 +71,21 @@ int32_t KeptRecords(const std::string& file, int32_t length) {
   return kept;
 }
 
-int32_t ReportedRecords() {
+// Groups in the duplicate report. Only key 1 refuses duplicates and its
+// keys are 3 bytes long, so every group has the same size; the record bytes
+// in it may hold anything, line ends included.
+int32_t ReportedRecords(int32_t length) {
   const std::string report = ReadHostFile(HostFile("MSG"));
-  int32_t groups = 0;
-  for (size_t at = report.find("Dump follows\r\n"); at != std::string::npos; at = report.find("Dump follows\r\n", at + 1)) {
-    ++groups;
+  const size_t group = std::string("Key xxx\r\nwith Number 1 duplicate!\r\nDump follows\r\n\r\n").size() +
+                       static_cast<size_t>(length);
+  if (report.size() % group != 0) Check(false, "a report of broken groups");
+  const std::string middle = "\r\nwith Number 1 duplicate!\r\nDump follows\r\n";
+  for (size_t at = 0; at < report.size(); at += group) {
+    Check(report.compare(at, 4, "Key ") == 0 && report.compare(at + 7, middle.size(), middle) == 0 &&
+              report.compare(at + group - 2, 2, "\r\n") == 0,
+          "a report group of the wrong form");
   }
-  return groups;
+  return static_cast<int32_t>(report.size() / group);
 }
 
 int32_t UsedAfter() {
@@ -83,11 +97,6 @@ int32_t UsedAfter() {
   return used;
 }
 
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "reorganize_fuzz: %s\n", what);
-  std::abort();
-}
 
 }  // namespace
 
@@ -115,12 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (StoreOk) {
     Check(CheckFileblock(BaseName()).empty(), "a successful rebuild left a damaged fileblock");
     Check(!std::filesystem::exists(HostFile("SAV")), "a successful rebuild left the save file");
-    Check(UsedAfter() == KeptRecords(file, length) - ReportedRecords(), "records lost or invented");
+    Check(UsedAfter() == KeptRecords(file, length) - ReportedRecords(length), "records lost or invented");
     const int32_t used = UsedAfter();
     std::filesystem::remove(HostFile("MSG"));
     ReorganizeFileblock(BaseName(), length, 2, kKeys, BuildKey);
     Check(StoreOk, "a second rebuild of a good fileblock failed");
-    Check(ReportedRecords() == 0 && UsedAfter() == used, "a second rebuild changed the records");
+    Check(ReportedRecords(length) == 0 && UsedAfter() == used, "a second rebuild changed the records");
     Check(CheckFileblock(BaseName()).empty(), "a second rebuild left a damaged fileblock");
   } else {
     Check(StoreError != 0, "a failure without an error number");

@@ -251,5 +251,21 @@ TEST(EngineCopy, FailureInTheMiddleOfACopyIsRetriedInTheNextPass) {
   }
 }
 
+TEST(EngineCopy, SourceFailingPartWayLeavesTheOldScreenWhole) {
+  // The new screen is read completely before the shown one is emptied, so a
+  // caller never meets an empty or half-written screen after a failed read.
+  EngineSite site;
+  site.WriteConfig("LOG ON\r\nPASSES 0\r\n");
+  std::string big(20000, 'x');  // several read blocks: the second one fails
+  site.WriteScreen("NEW.ANS", big + "\r\n");
+  std::string dest = site.Display() + "/SHOWN.ANS";
+  WriteFile(dest, "old screen\r\n");
+  ASSERT_TRUE(site.WriteDatabase({site.Set(1, "SHOWN.ANS", {"NEW.ANS"})}));
+  ProcessResult run = site.Run(1, {{"KALIVEN_TEST_FAIL", "Read@NEW.ANS#2"}});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_THAT(LinesOf(site.Log()), Contains(StartsWith("!  FILE ERROR - Cancelling copy of "))) << run.output;
+  EXPECT_EQ(ReadFile(dest), "old screen\r\n");
+}
+
 }  // namespace
 }  // namespace kaliven::test

@@ -6,6 +6,8 @@
 // the pack utility runs when the update flag was left set. Either way the
 // fileblock passes CheckFileblock afterwards.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,46 +69,49 @@ const Fault kFaults[] = {{Operation::Read, EIO, "read EIO"},
                          {Operation::Flush, EIO, "flush EIO"},
                          {Operation::Flush, ENOSPC, "flush ENOSPC"}};
 
-// A change: the calls between open and close. Returns false when a call failed.
+// A change: store calls made one after the other between open and close;
+// each step returns false when its call failed.
+using Step = std::function<bool(Fileblock*)>;
 struct Change {
   const char* name;
-  std::function<bool(Fileblock*)> run;
+  std::vector<Step> steps;
 };
 
-bool Ok() { return StoreOk; }
+Step AddNewRecord() {
+  return [](Fileblock* fb) {
+    int32_t n = 0;
+    const auto record = Record(kRecords + 1);
+    AddRecord(fb, n, record.data());
+    return StoreOk && n == 1;  // the free slot of set 1
+  };
+}
+Step AddKeyOf(uint16_t key, int32_t n, int set) {
+  return [=](Fileblock* fb) {
+    AddKey(fb, key, n, key == 1 ? Key1(set) : Key2(set));
+    return StoreOk;
+  };
+}
+Step DeleteKeyOf(uint16_t key, int32_t n) {
+  return [=](Fileblock* fb) {
+    DeleteKey(fb, key, n, key == 1 ? Key1(n) : Key2(n));
+    return StoreOk;
+  };
+}
 
 const Change kChanges[] = {
-    {"AddRecord and AddKey",
-     [](Fileblock* fb) {
-       int32_t n = 0;
-       const auto record = Record(kRecords + 1);
-       AddRecord(fb, n, record.data());
-       if (!Ok()) return false;
-       AddKey(fb, 1, n, Key1(kRecords + 1));
-       if (!Ok()) return false;
-       AddKey(fb, 2, n, Key2(kRecords + 1));
-       return Ok();
-     }},
-    {"DeleteKey that merges pages",
-     [](Fileblock* fb) {
-       DeleteKey(fb, 1, 2, Key1(2));
-       return Ok();
-     }},
+    {"AddRecord and AddKey", {AddNewRecord(), AddKeyOf(1, 1, kRecords + 1), AddKeyOf(2, 1, kRecords + 1)}},
+    {"DeleteKey that merges pages", {DeleteKeyOf(1, 2)}},
     {"PutRecord",
-     [](Fileblock* fb) {
+     {[](Fileblock* fb) {
        const auto record = Record(7, "changed");
        PutRecord(fb, 7, record.data(), true);
-       return Ok();
-     }},
+       return StoreOk;
+     }}},
     {"DeleteRecord with both keys",
-     [](Fileblock* fb) {
-       DeleteKey(fb, 1, 9, Key1(9));
-       if (!Ok()) return false;
-       DeleteKey(fb, 2, 9, Key2(9));
-       if (!Ok()) return false;
-       DeleteRecord(fb, 9);
-       return Ok();
-     }},
+     {DeleteKeyOf(1, 9), DeleteKeyOf(2, 9), [](Fileblock* fb) {
+        DeleteRecord(fb, 9);
+        return StoreOk;
+      }}},
 };
 
 class HostileIo : public ::testing::Test {
@@ -129,13 +134,15 @@ class HostileIo : public ::testing::Test {
     return StoreOk ? fb : nullptr;
   }
 
-  // Runs change on an open fileblock, under the lock in network mode.
-  bool Apply(const Mode& mode, Fileblock* fb, const Change& change) {
+  // Runs the first steps of a change (all by default) on an open
+  // fileblock, under the lock in network mode; stops at a failed call.
+  bool Apply(const Mode& mode, Fileblock* fb, const std::vector<Step>& steps, size_t count = SIZE_MAX) {
     if (mode.network) {
       LockFileblock(fb);
       if (!StoreOk) return false;
     }
-    bool ok = change.run(fb);
+    bool ok = true;
+    for (size_t i = 0; i < steps.size() && i < count && ok; ++i) ok = steps[i](fb);
     if (mode.network) {
       UnlockFileblock(fb);
       ok = ok && StoreOk;
@@ -143,10 +150,14 @@ class HostileIo : public ::testing::Test {
     return ok;
   }
 
-  void Close(Fileblock*& fb) {
-    if (fb == nullptr) return;
+  // Closes fb; false when the first attempt failed (a failed write-back
+  // leaves the fileblock open, and a second attempt closes it).
+  bool Close(Fileblock*& fb) {
+    if (fb == nullptr) return true;
     CloseFileblock(fb);
-    if (fb != nullptr) CloseFileblock(fb);  // a failed write-back leaves it open
+    const bool ok = StoreOk;
+    if (fb != nullptr) CloseFileblock(fb);
+    return ok;
   }
 
   // What a caller sees: the records in use (in record order) and both keys.
@@ -177,7 +188,7 @@ class HostileIo : public ::testing::Test {
     ASSERT_TRUE(StoreOk) << StoreError;
     Fileblock* fb = Open(mode);
     ASSERT_NE(fb, nullptr) << StoreError;
-    const Change fill{"fill", [](Fileblock* f) {
+    const Step fill = [](Fileblock* f) {
                         for (int n = 1; n <= kRecords; ++n) {
                           int32_t number = 0;
                           const auto record = Record(n);
@@ -186,10 +197,14 @@ class HostileIo : public ::testing::Test {
                           AddKey(f, 2, number, Key2(n));
                           if (!StoreOk) return false;
                         }
-                        DeleteKey(f, 1, 1, Key1(1));  // key 1's left leaf now holds 31 entries
-                        return Ok();
-                      }};
-    ASSERT_TRUE(Apply(mode, fb, fill)) << StoreError;
+                        // Set 1 goes: key 1's left leaf now holds 31 entries, and
+                        // the data file has a free slot.
+                        DeleteKey(f, 1, 1, Key1(1));
+                        DeleteKey(f, 2, 1, Key2(1));
+                        DeleteRecord(f, 1);
+                        return StoreOk;
+                      };
+    ASSERT_TRUE(Apply(mode, fb, {fill})) << StoreError;
     Close(fb);
     ASSERT_EQ(CheckFileblock(base_), std::vector<std::string>{});
   }
@@ -213,14 +228,17 @@ TEST_F(HostileIo, FailuresAreReportedAndTheFileblockComesBack) {
     Prepare(mode);
     const auto files = SaveFiles();
     for (const Change& change : kChanges) {
-      // The two states a caller may see: before and after the change.
-      RestoreFiles(files);
-      const std::string before = Contents(mode);
-      Fileblock* fb = Open(mode);
-      ASSERT_TRUE(Apply(mode, fb, change)) << change.name << " " << StoreError;
-      Close(fb);
-      const std::string after = Contents(mode);
-      ASSERT_NE(before, after) << change.name;
+      // The states a caller may see: before the change and after each of
+      // its calls.
+      std::vector<std::string> states;
+      for (size_t done = 0; done <= change.steps.size(); ++done) {
+        RestoreFiles(files);
+        Fileblock* fb = Open(mode);
+        ASSERT_TRUE(Apply(mode, fb, change.steps, done)) << change.name << " " << StoreError;
+        Close(fb);
+        states.push_back(Contents(mode));
+      }
+      ASSERT_NE(states.front(), states.back()) << change.name;
 
       for (const Fault& fault : kFaults) {
         for (bool fromThenOn : {false, true}) {
@@ -228,16 +246,26 @@ TEST_F(HostileIo, FailuresAreReportedAndTheFileblockComesBack) {
             SCOPED_TRACE(std::string(mode.name) + ", " + change.name + ", " + fault.name + ", k " + std::to_string(k) +
                          (fromThenOn ? " from then on" : " once"));
             RestoreFiles(files);
-            FaultInjectingFiles faults(platform::RealFiles());
-            faults.FailNth(fault.operation, k, fault.errnoValue, fromThenOn);
-            platform::SetFiles(&faults);
-            fb = Open(mode);
-            bool ok = fb != nullptr && Apply(mode, fb, change);
-            Close(fb);
-            ok = ok && StoreOk;
-            const bool hit = faults.Count(fault.operation) >= k;
-            platform::SetFiles(nullptr);
-            if (hit) EXPECT_FALSE(ok) << "a failed operation was reported as a success";
+            // The change runs in a child, which ends as a program would
+            // after the failure: without closing what it could not close.
+            const pid_t child = fork();
+            if (child == 0) {
+              FaultInjectingFiles faults(platform::RealFiles());
+              faults.FailNth(fault.operation, k, fault.errnoValue, fromThenOn);
+              platform::SetFiles(&faults);
+              Fileblock* fb = Open(mode);
+              bool ok = fb != nullptr && Apply(mode, fb, change.steps);
+              ok = Close(fb) && ok;
+              _exit((ok ? 1 : 0) | (faults.Count(fault.operation) >= k ? 2 : 0));
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            const bool ok = (WEXITSTATUS(status) & 1) != 0;
+            const bool hit = (WEXITSTATUS(status) & 2) != 0;
+            if (hit) {
+              EXPECT_FALSE(ok) << "a failed operation was reported as a success";
+            }
 
             // The repair the suite offers: the journal at the next open in
             // save mode, the rebuild when the update flag was left set.
@@ -247,7 +275,7 @@ TEST_F(HostileIo, FailuresAreReportedAndTheFileblockComesBack) {
               EXPECT_TRUE(StoreOk) << StoreError;
               seen = Contents(mode);
             }
-            EXPECT_TRUE(seen == before || seen == after) << seen;
+            EXPECT_NE(std::find(states.begin(), states.end(), seen), states.end()) << seen;
             EXPECT_EQ(CheckFileblock(base_), std::vector<std::string>{});
             if (!hit || HasFailure()) break;
           }
