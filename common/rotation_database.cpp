@@ -60,6 +60,22 @@ void ShowRetryIndicator() {
 
 std::string Decimal(long long value) { return std::to_string(value); }
 
+// Errors of a damaged index, dialog file or data file header that the pack
+// utility mends by rebuilding the database from its records.
+bool RebuildRepairs(uint16_t error) {
+  switch (error) {
+    case 10010:  // "File defect, that can be corrected by rebuild"
+    case 10060:  // "Too many keys, or file read error"
+    case 10120:  // "PageSize incompatible with Fileblock"
+    case 10121:  // "MaxKeyLen too small"
+    case 10170:  // "Consistency of fileblock endangered"
+    case 10180:  // "Attempt to repair Fileblock failed"
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Puts back keys removed by an update that could not finish (best effort:
 // whatever fails here is left for the pack utility to rebuild).
 void RestoreKeys(int32_t recordNumber, const std::string& key1, bool key1Removed, const std::string& key2,
@@ -105,7 +121,12 @@ bool OpenRotationDatabase(std::string_view directory) {
   } while (!NeedsRetry());
   if (StoreOk) return true;
 
-  WriteLog("@  Unable to open file database. Error = " + Decimal(StoreError));
+  // The number, its text and, where there is one, the repair: a sysop who
+  // reads the log needs all three.
+  const uint16_t error = StoreError;
+  WriteLog("@  Unable to open file database. Error = " + Decimal(error));
+  LogStoreError(error);
+  if (RebuildRepairs(error)) WriteLog("@  Run PRUNDEX to rebuild the database.");
   platform::ClearConsole();
   ShowNotice(" ERROR ", "View KALIVEN.LOG for details.", true);
   EndProgram(30);

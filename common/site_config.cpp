@@ -134,16 +134,28 @@ void DetermineNodeNumber() {
   }
 }
 
-void CaptureStartDirectory() {
+namespace {
+
+// The current directory in the form StartDirectory keeps: trimmed, with its
+// trailing backslash; "" when it has no DOS form.
+std::string StartDirectoryForm() {
   std::string directory(TrimBlanksAndControls(platform::CurrentDosDirectory()));
-  if (directory.empty()) {
-    ShowFatalNotice(" INITIALIZATION ERROR ", "The start directory has no DOS name: add a DRIVE line.");
-  }
-  if (directory.back() != '\\' && directory.back() != ':') directory += '\\';
-  if (directory.size() > kMaxStartDirectory) {
-    ShowFatalNotice(" INITIALIZATION ERROR ", "Start directory longer than 79 characters: add a DRIVE line.");
-  }
-  StartDirectory = directory;
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') directory += '\\';
+  return directory;
+}
+
+}  // namespace
+
+const char* StartDirectoryProblem() {
+  std::string directory = StartDirectoryForm();
+  if (directory.empty()) return "The start directory has no DOS name: add a DRIVE line.";
+  if (directory.size() > kMaxStartDirectory) return "Start directory longer than 79 characters: add a DRIVE line.";
+  return nullptr;
+}
+
+void CaptureStartDirectory() {
+  if (const char* problem = StartDirectoryProblem()) ShowFatalNotice(" INITIALIZATION ERROR ", problem);
+  StartDirectory = StartDirectoryForm();
 }
 
 // ---- Configuration file -----------------------------------------------------

@@ -29,6 +29,10 @@ void DetermineNodeNumber();
 // trailing backslash. A directory that has no DOS form, or whose DOS form
 // with the backslash does not fit 79 characters, ends the program with a
 // fatal notice (exit code 10) that suggests a DRIVE line.
+// Why the current directory cannot be the start directory (it has no DOS
+// form, or its DOS form with the backslash is longer than 79 characters):
+// the message the programs stop with, or nullptr when it can.
+const char* StartDirectoryProblem();
 void CaptureStartDirectory();
 // Resets Settings and applies every line of startDirectory + "KALIVEN.CFG".
 // A missing file ends the program with the fatal notice "KALIVEN.CFG was not

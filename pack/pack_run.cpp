@@ -2,9 +2,9 @@
 
 #include "common/rotation_set.h"
 #include "common/set_keys.h"
+#include "common/site_config.h"
 #include "pack/pack_banner.h"
 #include "pack/pack_progress.h"
-#include "platform/drives.h"
 #include "platform/screen.h"
 #include "store/store.h"
 
@@ -21,12 +21,7 @@ constexpr int32_t kMemoryToKeepFree = 40000;
 // name would fail to resolve and the run would report a data file missing
 // that is there. The same texts as the other programs' start-up.
 bool StartDirectoryUsable() {
-  const char* problem = nullptr;
-  if (platform::CurrentDosDirectory().empty()) {
-    problem = "The start directory has no DOS name: add a DRIVE line.";
-  } else if (!platform::CurrentDosDirectoryFits()) {
-    problem = "Start directory longer than 79 characters: add a DRIVE line.";
-  }
+  const char* problem = StartDirectoryProblem();
   if (problem == nullptr) return true;
   platform::ConsoleWriteLine(problem);
   platform::Present();

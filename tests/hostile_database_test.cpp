@@ -150,7 +150,8 @@ class HostileDatabase : public ::testing::Test {
 DatabaseFiles* HostileDatabase::good_ = nullptr;
 
 // The engine opens the damaged database and runs, or ends with exit code 30
-// and the store's error number in its log; it never changes a live record
+// and the store's error number and message in its log, with the advice to
+// run the pack utility where that helps; it never changes a live record
 // (all sets rotate at random, so no sequential marker is written back).
 TEST_F(HostileDatabase, EngineRunsOrEndsWithTheStoreError) {
   for (const Damage& damage : kDamages) {
@@ -162,7 +163,11 @@ TEST_F(HostileDatabase, EngineRunsOrEndsWithTheStoreError) {
     const std::string log = site.Log();
     if (damage.engineError != 0) {
       EXPECT_EQ(run.exitCode, 30) << run.output;
-      EXPECT_THAT(log, HasSubstr("@  Unable to open file database. Error = " + std::to_string(damage.engineError)));
+      EXPECT_THAT(log, HasSubstr("@  Unable to open file database. Error = " + std::to_string(damage.engineError) +
+                                 "\r\n" + StoreMessage(damage.engineError) + "\r\n"));
+      // The pack utility mends every damage the engine refuses here but a
+      // data file without its header.
+      EXPECT_EQ(log.find("@  Run PRUNDEX to rebuild the database.") != std::string::npos, damage.packError == 0) << log;
     } else {
       EXPECT_EQ(run.exitCode, 0) << run.output;
       EXPECT_THAT(log, HasSubstr("# ENDING KALIVEN!")) << log;
