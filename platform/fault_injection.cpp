@@ -178,6 +178,9 @@ uint16_t FaultInjectingFiles::Delete(std::string_view dosPath) { return Passed(i
 uint16_t FaultInjectingFiles::Rename(std::string_view fromDosPath, std::string_view toDosPath) {
   return Passed(inner_.Rename(fromDosPath, toDosPath));
 }
+uint16_t FaultInjectingFiles::Replace(std::string_view fromDosPath, std::string_view toDosPath) {
+  return Passed(inner_.Replace(fromDosPath, toDosPath));
+}
 uint16_t FaultInjectingFiles::GetAttributes(std::string_view dosPath, uint8_t& attributes) {
   return Passed(inner_.GetAttributes(dosPath, attributes));
 }

@@ -62,6 +62,7 @@ class FaultInjectingFiles : public FileSystem {
   uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length) override;
   uint16_t Delete(std::string_view dosPath) override;
   uint16_t Rename(std::string_view fromDosPath, std::string_view toDosPath) override;
+  uint16_t Replace(std::string_view fromDosPath, std::string_view toDosPath) override;
   uint16_t GetAttributes(std::string_view dosPath, uint8_t& attributes) override;
   ExtendedError LastError() const override;
   uint16_t OpenForRewrite(std::string_view dosPath, Handle& out) override;
