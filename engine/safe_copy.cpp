@@ -45,12 +45,13 @@ void ReportDestinationFailure(const std::string& destination) {
   Console("* Destination File encountered IO Error - File locked.");
 }
 
-// The log lines of a refused open test.
-void ReportRefusedOpen(uint16_t code) {
+// The log lines of a refused open test. extended is the open's own extended
+// error, taken before the log is written: a log line that creates the log
+// meets "file not found" on its way and would replace it.
+void ReportRefusedOpen(uint16_t code, const platform::ExtendedError& extended) {
   if (code == platform::dos::kAccessDenied) WriteLog("   IO ERROR : ACCESS DENINED TO DESTINATION FILE.");
   if (code == platform::dos::kTooManyOpenFiles) WriteLog("   IO ERROR : TO MANY FILES OPEN.");
   if (code == platform::dos::kFileNotFound) WriteLog("   IO ERROR : FILE NOT FOUND.");
-  platform::ExtendedError extended = Files().LastError();
   if (extended.code != 0) {
     WriteLog("   EXTENDED ERROR : Locus:" + Hex2(extended.locus) + " Action:" + Hex2(extended.action) +
              " Class:" + Hex2(extended.errorClass));
@@ -117,7 +118,7 @@ bool SafeCopy(const CopyCandidate& entry) {
   Handle handle = kNoHandle;
   uint16_t code = Files().OpenForRewrite(destination, handle);
   if (code != platform::dos::kOk) {
-    ReportRefusedOpen(code);
+    ReportRefusedOpen(code, Files().LastError());
     return false;
   }
   BlankLine();

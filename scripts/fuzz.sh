@@ -12,6 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 KALIVEN_NEED_FUZZ=1 scripts/setup.sh
 seconds=${FUZZ_SECONDS:-10}
+# Undefined behaviour ends the run like a crash does.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 jobs=$(nproc 2>/dev/null || echo 2)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKALIVEN_FUZZ=ON -DKALIVEN_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

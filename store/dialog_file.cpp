@@ -10,11 +10,31 @@
 //                    value 1 shl (i mod 8)): section i changed (0 data, 1..n
 //                    keys); bit key count + 1: anything changed
 //
-// A new dialog file holds the filler byte alone. In save mode the same file
-// holds the journal of the running operation, appended from offset 1: while
-// a station holds the exclusive lock (or, without network, during an
-// operation) the file is the filler byte plus the journal; at unlock the
-// slot area is written again from offset 1.
+// Slot 0 belongs to no station; its first byte (offset 3) is the open lock.
+// Total size 3 + (M + 1) * s: with DOS locks 254 bytes for a fileblock of up
+// to six keys. The lock regions on this file are listed at the top of
+// network.cpp.
+//
+// States of the file as an open finds it:
+//   fresh         the filler byte alone (new, or a save-mode station stopped
+//                 between two operations of a lock): with Network the slot
+//                 area is written, every slot but the own one all ones
+//   valid         exactly the size above, 2000 at offset 1: used as it is
+//   needs repair  anything else (a journal left by a stopped station, a
+//                 slot area cut short): the journal is replayed, then the
+//                 slot area written as for a fresh file
+// A read-only open accepts only a valid file (or, when it keeps no dialog
+// file, the filler byte alone); anything else fails with 10440.
+//
+// In save mode the same file holds the journal of the running operation,
+// appended from offset 1. With network: LockFileblock cuts the file to its
+// filler byte, every operation under the lock appends its journal and cuts
+// it back when it succeeds, and UnlockFileblock writes the slot area again
+// with all ones for every other station (each operation has written its
+// pages and headers already). A station that finds no 2000 marker when it
+// takes a lock (its refresh) replays what is there before it reads
+// anything. Without network the file is the filler byte plus, during an
+// operation, the journal.
 //
 // Journal entries (integers little-endian):
 //

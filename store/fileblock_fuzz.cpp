@@ -17,7 +17,8 @@
 // Each run starts the store (network type 2 when bit 0 is set), opens the
 // fileblock, finds keys, steps with NextKey through every key, reads every
 // record slot, optionally changes it, and closes it. Whatever the bytes, the
-// store must answer with an error number, never crash or loop.
+// store must answer with an error number, never crash or loop; and a
+// fileblock that passes CheckFileblock before must pass it after.
 //
 // KALIVEN_FUZZ_WRITE_SEEDS=<folder> makes the target write its seed corpus
 // (fileblocks built by the store itself) into that folder and exit.
@@ -32,7 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/drives.h"
+#include "store/check.h"
 #include "store/store.h"
 
 namespace {
@@ -97,19 +100,28 @@ void WalkKey(Fileblock* fb, uint16_t key) {
   }
 }
 
+// Changes a caller may make: a record added with an entry in every key,
+// the first entry of every key deleted and added again, the record
+// rewritten, then its entries and the record deleted.
 void Changes(Fileblock* fb, int32_t recordLength, uint16_t keys) {
   std::vector<uint8_t> record(static_cast<size_t>(recordLength), 0);
   LockFileblock(fb);
   int32_t added = 0;
   AddRecord(fb, added, record.data());
-  for (uint16_t key = 1; key <= keys; ++key) {
-    AddKey(fb, key, added, "ZZ");
-    AddKey(fb, key, 1, "A");
-    DeleteKey(fb, key, 1, "A");
-    DeleteKey(fb, key, 2, "");
+  if (StoreOk) {
+    for (uint16_t key = 1; key <= keys; ++key) AddKey(fb, key, added, "Z");
+    for (uint16_t key = 1; key <= keys; ++key) {
+      int32_t first = 0;
+      std::string text;
+      NextKey(fb, key, first, text);  // from an invalid position: the first entry
+      if (!StoreOk) continue;
+      DeleteKey(fb, key, first, text);
+      if (StoreOk) AddKey(fb, key, first, text);
+    }
+    PutRecord(fb, added, record.data(), true);
+    for (uint16_t key = 1; key <= keys; ++key) DeleteKey(fb, key, added, "Z");
+    DeleteRecord(fb, added);
   }
-  PutRecord(fb, 1, record.data(), true);
-  DeleteRecord(fb, 1);
   UnlockFileblock(fb);
 }
 
@@ -211,6 +223,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   dosFolder = platform::DosPathOfHost(folder).value_or("");
   if (dosFolder.empty()) std::abort();
   std::atexit([] { std::filesystem::remove_all(folder); });
+  // Lock retries wait on a clock that only counts: the timeouts still end
+  // every wait, and a run never sleeps.
+  platform::SetClock(new platform::FakeClock());
   if (const char* target = std::getenv("KALIVEN_FUZZ_WRITE_SEEDS")) {
     WriteSeeds(target);
     std::exit(0);
@@ -235,6 +250,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   std::filesystem::remove(HostFile("DIA"));
   if ((flags & kNoIndex) == 0) WriteHostFile(HostFile("IX"), index, indexSize);
   if ((flags & kNoDialog) == 0) WriteHostFile(HostFile("DIA"), dialog, dialogSize);
+  // A fileblock that passes the check (and holds no journal to replay)
+  // must pass it still after being read and changed.
+  const bool goodBefore = (dialogSize <= 1 || (flags & kNoDialog) != 0) && CheckFileblock(BaseName()).empty();
   RunOnce(flags, std::string(reinterpret_cast<const char*>(data), dataSize));
+  if (goodBefore) {
+    const std::vector<std::string> faults = CheckFileblock(BaseName());
+    if (!faults.empty()) {
+      std::fprintf(stderr, "fileblock_fuzz: a good fileblock was damaged: %s\n", faults.front().c_str());
+      std::abort();
+    }
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Shared fileblocks: change notification between stations, lock conflicts
 // and their timeouts, the dialog file in save mode and its states at open,
 // and the repair of a journal left by a stopped station.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -106,6 +107,33 @@ TEST_F(NetworkTest, AStationSeesAnotherStationsChangeAtItsNextRead) {
   CloseFileblock(two);
 }
 
+TEST_F(NetworkTest, ClosingALockedFileblockWritesBackAndReleasesTheLock) {
+  for (const bool saveMode : {false, true}) {
+    SCOPED_TRACE(saveMode ? "save mode" : "without save mode");
+    Fileblock* one = OpenAs(1, saveMode);
+    Fileblock* two = OpenAs(2, saveMode);
+    const std::string key = saveMode ? "SAVED" : "PLAIN";
+    int32_t n = 0;
+    FindKey(two, 1, n, key);
+    EXPECT_STORE_ERROR(10200);
+    LockFileblock(one);
+    const auto record = MakeRecord(kLength, key);
+    AddRecord(one, n, record.data());
+    AddKey(one, 1, n, key);
+    ASSERT_STORE_OK();
+    CloseFileblock(one);
+    ASSERT_STORE_OK();
+    const uint64_t slept = clock_.TotalSleptMs();
+    FindKey(two, 1, n, key);
+    EXPECT_STORE_OK();
+    LockFileblock(two);
+    EXPECT_STORE_OK();
+    EXPECT_EQ(clock_.TotalSleptMs(), slept) << "no lock left behind";
+    UnlockFileblock(two);
+    CloseFileblock(two);
+  }
+}
+
 // Station 1 holds a lock; station 2 (or a station 3 opening) meets it.
 TEST_F(NetworkTest, LockConflictsWaitTheirTimeoutOnTheClock) {
   enum class Hold { Exclusive, Read, ReleasedAfterASecond };
@@ -178,6 +206,45 @@ TEST_F(NetworkTest, LockConflictsWaitTheirTimeoutOnTheClock) {
   EXPECT_EQ(VisibleContents(one, kLength, 2), VisibleContents(two, kLength, 2));
   CloseFileblock(one);
   CloseFileblock(two);
+}
+
+TEST_F(NetworkTest, AFailedLockKeepsTheReadLockItReplaced) {
+  Fileblock* two = OpenAs(2, true);
+  Fileblock* three = OpenAs(3, true);
+  ReadLockFileblock(two);
+  ReadLockFileblock(three);
+  ASSERT_STORE_OK();
+  LockFileblock(two);  // station 3's read lock is in the way
+  EXPECT_STORE_ERROR(10330);
+  UnlockFileblock(three);
+  LockFileblock(three);
+  EXPECT_STORE_ERROR(10330);  // station 2 holds its read lock again
+  UnlockFileblock(two);
+  LockFileblock(three);
+  EXPECT_STORE_OK();
+  UnlockFileblock(three);
+  CloseFileblock(two);
+  CloseFileblock(three);
+}
+
+// A repair needs every other slot at once and tries only once: a reader
+// elsewhere makes it fail at once, and the next read repairs.
+TEST_F(NetworkTest, ARepairWaitsForNoReader) {
+  Fileblock* two = OpenAs(2, true);
+  Fileblock* three = OpenAs(3, true);
+  ReadLockFileblock(three);
+  ASSERT_STORE_OK();
+  WriteFile(Host("NET.DIA"), std::string(1, '\0'));  // as a station stopped inside a lock leaves it
+  int32_t n = 0;
+  FindKey(two, 1, n, "KEY001");
+  EXPECT_STORE_ERROR(10330);
+  EXPECT_EQ(clock_.TotalSleptMs(), 0u);
+  UnlockFileblock(three);
+  FindKey(two, 1, n, "KEY001");
+  EXPECT_STORE_ERROR(10200);
+  EXPECT_EQ(Dialog().size(), 254u);
+  CloseFileblock(two);
+  CloseFileblock(three);
 }
 
 // The one test on the real clock: another process holds the lock.
@@ -310,6 +377,28 @@ TEST_F(NetworkTest, StationNumbersOutsideTheSlotsAreRefused) {
   OpenFileblock(last, Dos("NET"), false, false, true, true);
   EXPECT_STORE_OK();
   CloseFileblock(last);
+}
+
+TEST_F(NetworkTest, ChangesNeedTheExclusiveLock) {
+  Fileblock* fb = OpenAs(1, true);
+  const int32_t n = AddWithKeys(fb, "first", "KEY001", "DEST");
+  const auto record = MakeRecord(kLength, "changed");
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"AddRecord", [&] { int32_t added = 0; AddRecord(fb, added, record.data()); }},
+      {"DeleteRecord", [&] { DeleteRecord(fb, n); }},
+      {"AddKey", [&] { AddKey(fb, 1, n, "KEY002"); }},
+      {"DeleteKey", [&] { DeleteKey(fb, 1, n, "KEY001"); }},
+      {"PutRecord", [&] { PutRecord(fb, n, record.data(), false); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change();
+    EXPECT_STORE_ERROR(10398);
+  }
+  PutRecord(fb, n, record.data(), true);  // the caller vouches for the lock
+  EXPECT_STORE_OK();
+  EXPECT_EQ(VisibleContents(fb, kLength, 2), "changed,|KEY001=changed,|DEST=changed,|");
+  CloseFileblock(fb);
 }
 
 TEST_F(NetworkTest, AllReadOnlyStationsTakeNoLocks) {

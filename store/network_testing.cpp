@@ -1,5 +1,7 @@
 #include "store/network_testing.h"
 
+#include <algorithm>
+
 namespace kaliven::test {
 
 void NetworkStoreTest::SetUp() {
@@ -26,16 +28,21 @@ Fileblock* NetworkStoreTest::OpenAs(uint16_t node, bool saveMode, const std::str
   return fb;
 }
 
+// A station that never gets the lock ends the test instead of hanging it.
+constexpr int kMaxAttempts = 2000;
+
 void LockRetrying(Fileblock* fb) {
+  int attempts = 0;
   do {
     LockFileblock(fb);
-  } while (!StoreOk && StoreErrorClass() == 2);
+  } while (!StoreOk && StoreErrorClass() == 2 && ++attempts < kMaxAttempts);
 }
 
 void UnlockRetrying(Fileblock* fb) {
+  int attempts = 0;
   do {
     UnlockFileblock(fb);
-  } while (!StoreOk && StoreErrorClass() == 2);
+  } while (!StoreOk && StoreErrorClass() == 2 && ++attempts < kMaxAttempts);
 }
 
 std::string VisibleContents(Fileblock* fb, int32_t recordLength, uint16_t keyCount) {
@@ -46,21 +53,35 @@ std::string VisibleContents(Fileblock* fb, int32_t recordLength, uint16_t keyCou
     const std::string text = record.substr(4);
     return text.substr(0, text.find('\0'));
   };
-  std::string contents;
+  std::vector<std::vector<std::string>> lists(1);
   const int32_t slots = RecordSlots(fb);
   std::string record(static_cast<size_t>(recordLength), '\0');
   for (int32_t n = 1; n <= slots; ++n) {
     GetRecord(fb, n, record.data());
-    if (StoreOk && record.compare(0, 4, std::string(4, '\0')) == 0) contents += textOf(n) + ";";
+    if (StoreOk && record.compare(0, 4, std::string(4, '\0')) == 0) lists[0].push_back(textOf(n));
   }
   for (uint16_t k = 1; k <= keyCount; ++k) {
-    contents += "|";
+    lists.emplace_back();
     int32_t n = 0;
     std::string key;
-    FindKey(fb, k, n, "");
-    for (NextKey(fb, k, n, key); StoreOk; NextKey(fb, k, n, key)) contents += key + "=" + textOf(n) + ",";
+    // Past the end NextKey starts again at the first entry. (FindKey of a
+    // missing string leaves a key with duplicates after the next entry.)
+    do {
+      NextKey(fb, k, n, key);
+    } while (StoreOk);
+    for (NextKey(fb, k, n, key); StoreOk; NextKey(fb, k, n, key)) lists.back().push_back(key + "=" + textOf(n));
   }
-  return contents;
+  return ContentsText(lists);
+}
+
+std::string ContentsText(std::vector<std::vector<std::string>> lists) {
+  std::string text;
+  for (auto& list : lists) {
+    std::sort(list.begin(), list.end());
+    for (const std::string& item : list) text += item + ",";
+    text += "|";
+  }
+  return text;
 }
 
 }  // namespace kaliven::test

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "store/store_testing.h"
@@ -13,8 +14,10 @@
 namespace kaliven::test {
 
 class NetworkStoreTest : public StoreTest {
- protected:
+ public:
   static constexpr int32_t kLength = 48;
+
+ protected:
   // The rotation database's shape: a unique key and a key with duplicates,
   // so a slot is one byte and the dialog file 254 bytes.
   static constexpr KeyDescriptor kKeys[2] = {{6, 0}, {8, 1}};
@@ -32,13 +35,14 @@ class NetworkStoreTest : public StoreTest {
 };
 
 // Repeats a lock call while another station holds the lock (error class 2),
-// as the programs do.
+// as the programs do (up to 2000 times).
 void LockRetrying(Fileblock* fb);
 void UnlockRetrying(Fileblock* fb);
 
 // Records and keys as a caller sees them, independent of record numbers:
-// texts of the records in use (in record order), then for each key its
-// entries in order as key=text of the record.
+// the texts of the records in use, then for each key its entries as
+// key=text of the record (each list sorted, in ContentsText's form).
 std::string VisibleContents(Fileblock* fb, int32_t recordLength, uint16_t keyCount);
+std::string ContentsText(std::vector<std::vector<std::string>> lists);
 
 }  // namespace kaliven::test

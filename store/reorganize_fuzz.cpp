@@ -8,11 +8,11 @@
 //        1  ...  the file
 //
 // The rebuild uses two keys, as the rotation database: key 1 of length 3
-// without duplicates (bytes 4..6 of the record), key 2 of length 9 with
-// duplicates (bytes 7..15). Whatever the bytes, the run ends with an error
+// without duplicates (1..5 bytes from byte 4 of the record, so that some do
+// not fit), key 2 of length 9 with duplicates (bytes 7..15). Whatever the bytes, the run ends with an error
 // number or with a fileblock that passes CheckFileblock and holds every
-// complete record whose deletion marker is 0, less the duplicates it
-// reported. A second run over its result must succeed and keep them all.
+// complete record whose deletion marker is 0, less the records it
+// reported (duplicates, keys that do not fit). A second run over its result must succeed and keep them all.
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/drives.h"
 #include "store/check.h"
 #include "store/store.h"
@@ -47,9 +48,11 @@ std::string ReadHostFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Key 1 takes 1..5 bytes (byte 16 of the record says how many): a key
+// longer than its 3 characters is what a foreign record gives.
 void BuildKey(std::string& key, const void* record, uint16_t keyNumber) {
   const char* bytes = static_cast<const char*>(record);
-  if (keyNumber == 1) key.assign(bytes + 4, 3);
+  if (keyNumber == 1) key.assign(bytes + 4, 1 + static_cast<uint8_t>(bytes[16]) % 5);
   if (keyNumber == 2) key.assign(bytes + 7, 9);
 }
 
@@ -71,21 +74,25 @@ int32_t KeptRecords(const std::string& file, int32_t length) {
   return kept;
 }
 
-// Groups in the duplicate report. Only key 1 refuses duplicates and its
-// keys are 3 bytes long, so every group has the same size; the record bytes
-// in it may hold anything, line ends included.
+// Groups in the duplicate report: "Key " + the key + CR LF + "with Number
+// 1 duplicate!" CR LF "Dump follows" CR LF + the record + CR LF. Only key 1
+// can refuse a record; its built keys are 1..5 bytes long, and the record
+// bytes may hold anything, line ends included.
 int32_t ReportedRecords(int32_t length) {
   const std::string report = ReadHostFile(HostFile("MSG"));
-  const size_t group = std::string("Key xxx\r\nwith Number 1 duplicate!\r\nDump follows\r\n\r\n").size() +
-                       static_cast<size_t>(length);
-  if (report.size() % group != 0) Check(false, "a report of broken groups");
   const std::string middle = "\r\nwith Number 1 duplicate!\r\nDump follows\r\n";
-  for (size_t at = 0; at < report.size(); at += group) {
-    Check(report.compare(at, 4, "Key ") == 0 && report.compare(at + 7, middle.size(), middle) == 0 &&
-              report.compare(at + group - 2, 2, "\r\n") == 0,
-          "a report group of the wrong form");
+  int32_t groups = 0;
+  size_t at = 0;
+  while (at < report.size()) {
+    Check(report.compare(at, 4, "Key ") == 0, "a report group that does not start with its key");
+    const size_t end = report.find(middle, at + 4);
+    Check(end != std::string::npos && end - at - 4 >= 1 && end - at - 4 <= 5, "a report group without its lines");
+    at = end + middle.size() + static_cast<size_t>(length);
+    Check(report.compare(at, 2, "\r\n") == 0, "a report group cut short");
+    at += 2;
+    ++groups;
   }
-  return static_cast<int32_t>(report.size() / group);
+  return groups;
 }
 
 int32_t UsedAfter() {
@@ -106,6 +113,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   dosFolder = platform::DosPathOfHost(folder).value_or("");
   if (dosFolder.empty()) std::abort();
   std::atexit([] { std::filesystem::remove_all(folder); });
+  // Lock retries wait on a clock that only counts: the timeouts still end
+  // every wait, and a run never sleeps.
+  platform::SetClock(new platform::FakeClock());
   return 0;
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
 
@@ -133,7 +132,9 @@ TEST(EngineCopy, ReportsMissingFilesAndCreatesAMissingDestination) {
 
 TEST(EngineCopy, ReadOnlyDestinationIsRefusedInEveryPass) {
   EngineSite site;
-  site.WriteConfig("LOG ON\r\nPASSES 2\r\n");
+  // LOG OFF and no log yet: the first refusal's log line creates the log,
+  // and the extended error logged after it must still be the open's.
+  site.WriteConfig("LOG OFF\r\nPASSES 2\r\n");
   site.WriteScreen("NEW.ANS", "new\r\n");
   std::string dest = site.Display() + "/LOCKED.ANS";
   WriteFile(dest, "keep me\r\n");
@@ -144,8 +145,8 @@ TEST(EngineCopy, ReadOnlyDestinationIsRefusedInEveryPass) {
   EXPECT_EQ(ReadFile(dest), "keep me\r\n");
   std::string log = site.Log();
   EXPECT_EQ(CountOf(log, "   IO ERROR : ACCESS DENINED TO DESTINATION FILE.\r\n"), 3);
-  EXPECT_THAT(LinesOf(log), Contains(MatchesRegex("   EXTENDED ERROR : Locus:[0-9A-F]{2} Action:[0-9A-F]{2} "
-                                                  "Class:[0-9A-F]{2}")));
+  // Access denied: locus 2 (block device), action 3 (re-enter input), class 3 (authorization).
+  EXPECT_EQ(CountOf(log, "   EXTENDED ERROR : Locus:02 Action:03 Class:03\r\n"), 3) << log;
   EXPECT_EQ(CountOf(run.output, "was open."), 3);
   EXPECT_EQ(CountOf(run.output, "COPY PASS #"), 2);
 }

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -65,6 +66,18 @@ const Damage kDamages[] = {
     {"data file cut inside its last records", [](DatabaseFiles& f) { f.dat.resize(40 * kLength + 700); }, 0, 0},
     {"data file shorter than its header", [](DatabaseFiles& f) { f.dat.resize(10); }, 10070, 10070},
     {"data file empty", [](DatabaseFiles& f) { f.dat.clear(); }, 10070, 10070},
+    {"records of foreign bytes",
+     [](DatabaseFiles& f) {
+       uint32_t state = 12345;  // a fixed sequence of bytes, the markers kept 0
+       for (size_t at = kLength; at + kLength <= f.dat.size(); at += kLength) {
+         if (GetLong(f.dat, at) != 0) continue;
+         for (size_t i = 4; i < kLength; ++i) {
+           state = state * 1103515245u + 12345u;
+           f.dat[at + i] = static_cast<char>(state >> 16);
+         }
+       }
+     },
+     0, 0},
     {"index file cut in half", [](DatabaseFiles& f) { f.ix.resize(f.ix.size() / 2); }, 0, 0},
     {"index file missing", [](DatabaseFiles& f) { f.hasIx = false; }, 10010, 0},
     {"free list head beyond the records", [](DatabaseFiles& f) { PutLong(f.dat, 0, 9999); }, 0, 0},
@@ -99,6 +112,24 @@ std::vector<std::string> LiveRecords(const std::string& dat) {
     if (dat.compare(at, 4, std::string(4, '\0')) == 0) live.push_back(dat.substr(at, kLength));
   }
   return live;
+}
+
+// The records of the pack utility's report (KALIVEN.MSG): each group is
+// "Key " + key + CR LF, "with Number n duplicate!" CR LF, "Dump follows"
+// CR LF, the record's bytes, CR LF.
+std::vector<std::string> ReportedRecords(const std::string& report) {
+  std::vector<std::string> records;
+  const std::string dump = "Dump follows\r\n";
+  for (size_t group = 0; group < report.size();) {
+    const size_t at = report.find(dump, group);
+    if (at == std::string::npos || at + dump.size() + kLength > report.size()) {
+      ADD_FAILURE() << "a damaged report";
+      break;
+    }
+    records.push_back(report.substr(at + dump.size(), kLength));
+    group = at + dump.size() + kLength + 2;
+  }
+  return records;
 }
 
 // ---------------------------------------------------------------------------
@@ -191,7 +222,14 @@ TEST_F(HostileDatabase, PackRepairsOrReportsTheStoreError) {
     if (damage.packError == 0) {
       EXPECT_EQ(run.exitCode, 0) << run.output;
       EXPECT_EQ(CheckFileblock(base), std::vector<std::string>{});
-      EXPECT_EQ(LiveRecords(ReadFile(site / "KALIVEN.DAT")), before);
+      // Every record is kept, or is in the report of records the keys refused.
+      std::vector<std::string> after = LiveRecords(ReadFile(site / "KALIVEN.DAT"));
+      const std::vector<std::string> reported = ReportedRecords(ReadFile(site / "KALIVEN.MSG"));
+      after.insert(after.end(), reported.begin(), reported.end());
+      std::vector<std::string> expected = before;
+      std::sort(after.begin(), after.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_TRUE(after == expected) << reported.size() << " reported";
       // The repaired database serves the engine again.
       const ProcessResult engine = site.Run();
       EXPECT_EQ(engine.exitCode, 0) << engine.output;

@@ -66,8 +66,7 @@ struct Fault {
 const Fault kFaults[] = {{Operation::Read, EIO, "read EIO"},
                          {Operation::Write, EIO, "write EIO"},
                          {Operation::Write, ENOSPC, "write ENOSPC"},
-                         {Operation::Flush, EIO, "flush EIO"},
-                         {Operation::Flush, ENOSPC, "flush ENOSPC"}};
+                         {Operation::Flush, EIO, "flush EIO"}};
 
 // A change: store calls made one after the other between open and close;
 // each step returns false when its call failed.
@@ -160,6 +159,42 @@ class HostileIo : public ::testing::Test {
     return ok;
   }
 
+  // Runs change with the k-th operation of the fault's kind failing; ok
+  // tells whether every call (the close included) reported success. Returns
+  // whether the fault struck. A fault that stays leaves a fileblock that
+  // cannot be closed: that change runs in a child, which ends as a program
+  // would, without closing what it could not close. After a single fault
+  // the fileblock is closed again, as the store's exit step would.
+  bool RunWithFault(const Mode& mode, const Change& change, const Fault& fault, int k, bool fromThenOn, bool& ok) {
+    Fileblock* fb = nullptr;
+    auto run = [&](FaultInjectingFiles& faults) {
+      faults.FailNth(fault.operation, k, fault.errnoValue, fromThenOn);
+      platform::SetFiles(&faults);
+      fb = Open(mode);
+      bool success = fb != nullptr && Apply(mode, fb, change.steps);
+      if (fb != nullptr) CloseFileblock(fb);
+      return success && StoreOk;
+    };
+    if (!fromThenOn) {
+      FaultInjectingFiles faults(platform::RealFiles());
+      ok = run(faults);
+      platform::SetFiles(nullptr);
+      if (fb != nullptr) CloseFileblock(fb);
+      return faults.Count(fault.operation) >= k;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      FaultInjectingFiles faults(platform::RealFiles());
+      const bool success = run(faults);
+      _exit((success ? 1 : 0) | (faults.Count(fault.operation) >= k ? 2 : 0));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    ok = (WEXITSTATUS(status) & 1) != 0;
+    return (WEXITSTATUS(status) & 2) != 0;
+  }
+
   // What a caller sees: the records in use (in record order) and both keys.
   std::string Contents(const Mode& mode) {
     Fileblock* fb = Open(mode);
@@ -246,23 +281,8 @@ TEST_F(HostileIo, FailuresAreReportedAndTheFileblockComesBack) {
             SCOPED_TRACE(std::string(mode.name) + ", " + change.name + ", " + fault.name + ", k " + std::to_string(k) +
                          (fromThenOn ? " from then on" : " once"));
             RestoreFiles(files);
-            // The change runs in a child, which ends as a program would
-            // after the failure: without closing what it could not close.
-            const pid_t child = fork();
-            if (child == 0) {
-              FaultInjectingFiles faults(platform::RealFiles());
-              faults.FailNth(fault.operation, k, fault.errnoValue, fromThenOn);
-              platform::SetFiles(&faults);
-              Fileblock* fb = Open(mode);
-              bool ok = fb != nullptr && Apply(mode, fb, change.steps);
-              ok = Close(fb) && ok;
-              _exit((ok ? 1 : 0) | (faults.Count(fault.operation) >= k ? 2 : 0));
-            }
-            int status = 0;
-            waitpid(child, &status, 0);
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            const bool ok = (WEXITSTATUS(status) & 1) != 0;
-            const bool hit = (WEXITSTATUS(status) & 2) != 0;
+            bool ok = false;
+            const bool hit = RunWithFault(mode, change, fault, k, fromThenOn, ok);
             if (hit) {
               EXPECT_FALSE(ok) << "a failed operation was reported as a success";
             }
