@@ -227,8 +227,10 @@ TEST_F(RotationDatabaseTest, LockRetryGivesUpAndShowsItsCounter) {
   EXPECT_FALSE(LockDatabase());  // gives up instead of waiting forever
   EXPECT_EQ(LockRetryCount(), 0);
   ASSERT_EQ(watching.seen.size(), static_cast<size_t>(kMaxLockRetries));
-  EXPECT_EQ(watching.seen.front(), "Lock retry #0   ");
-  EXPECT_EQ(watching.seen.back(), "Lock retry #49  ");
+  // Only the indicator's own characters are written: the rest of the area
+  // keeps what lay beneath it.
+  EXPECT_EQ(watching.seen.front(), "Lock retry #0nt ");
+  EXPECT_EQ(watching.seen.back(), "Lock retry #49t ");
   EXPECT_EQ(platform::Screen().RowText(1, 65, 15), "under the count");  // put back
   EXPECT_EQ(platform::Screen().At(1, 65).attr, 0x07);
   EXPECT_THAT(ReadFile(dir_ / "MORVLOG.001"), HasSubstr("Unable to lock file " + StartDirectory + "KALIVEN\r\n"));

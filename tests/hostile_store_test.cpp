@@ -206,7 +206,7 @@ TEST_F(HostileStore, ReorganizationReportsARecordWhoseKeyDoesNotFit) {
   EXPECT_EQ(UsedRecords(fb), 4);
   CloseFileblock(fb);
   const std::string report = ReadFile(dir_ / "H.MSG");
-  EXPECT_EQ(report.substr(0, 34), "Key 12345\r\nwith Number 1 duplicate!\r\n");
+  EXPECT_EQ(report.rfind("Key 12345\r\nwith Number 1 duplicate!\r\nDump follows\r\n", 0), 0u) << report;
   EXPECT_NE(report.find(dat.substr(3 * kLength, kLength)), std::string::npos);
 }
 
