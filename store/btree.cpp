@@ -151,6 +151,7 @@ uint16_t PlacePending(Insertion& ins, int32_t pageNumber, int32_t parentNumber, 
     Page parent;
     error = LoadPage(ins.fb, ins.k, parentNumber, parent);
     if (error != kNoError) return error;
+    if (parent.count < 1) return kConsistencyEndangered;  // no separator to rotate through
     const Sibling sibling = ChooseSibling(parent, position);
     Page other;
     error = LoadPage(ins.fb, ins.k, sibling.number, other);
@@ -233,6 +234,7 @@ uint16_t RepairChild(Removal& rem, int32_t parentNumber, int position) {
   error = LoadPage(rem.fb, rem.k, childNumber, child);
   if (error != kNoError) return error;
   if (child.count > kUnderflowLimit) return kNoError;
+  if (parent.count < 1) return kConsistencyEndangered;  // no separator to borrow or merge through
   const Sibling sibling = ChooseSibling(parent, position);
   Page other;
   error = LoadPage(rem.fb, rem.k, sibling.number, other);

@@ -21,6 +21,21 @@
 // visits free-count distinct records in 1..slot count and ends with -1;
 // records are never moved except by reorganization; the file holds at least
 // slot count + 1 records (it may hold more after an interrupted append).
+//
+// Checks on reading (a damaged or foreign file gives a store error, never a
+// crash, an endless loop or a write to a nonsense place):
+//   at open   key count above 10: 10060; record length below 22, slot count
+//             negative or 2147483647, free count outside 0..slot count, free
+//             head not -1 exactly when the free count is 0, free head
+//             outside 1..slot count, update flag 1: 10010 (a rebuild mends
+//             all of them: it reads the records alone)
+//   refresh   the same counts in a header another station wrote: 10170
+//   allocate  free head outside 1..slot count, or the link in the freed
+//             record neither -1 nor in 1..slot count (a record in use has
+//             marker 0, so a free list that loops back into used records
+//             stops here instead of handing one out twice): 10170
+// A file shorter than its slot count is not refused: reading a record beyond
+// its end gives 10070, and the rebuild keeps every complete record.
 #include "store/data_file.h"
 
 #include "store/coding.h"

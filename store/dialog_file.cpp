@@ -304,8 +304,14 @@ bool ParseJournal(const Fileblock* fb, const std::vector<uint8_t>& bytes, Parsed
                         DecodeLong(bytes.data() + at + 30)};
       if (entry.section > fb->keyCount) return false;
       const HeaderImage& image = entry.image;
-      if (image.slotCount < 0 || image.freeCount < 0 || image.freeCount > image.slotCount ||
+      if (!PlausibleSlots(image.freeHead, image.freeCount, image.slotCount) ||
           image.slotSize != fb->sections[entry.section].slotSize) {
+        return false;
+      }
+      // A key's image names pages inside the file and a root among them (the
+      // entry count may be in the middle of its change).
+      if (entry.section != 0 && (image.slotCount > fb->indexRecordsInFile || image.rootPage < 0 ||
+                                 image.rootPage > image.slotCount)) {
         return false;
       }
       if (entry.link != kNoLink &&

@@ -1,4 +1,6 @@
 // Creating, opening, flushing and closing fileblocks.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -107,6 +109,7 @@ uint16_t OpenDataAndIndex(Fileblock* fb, const BaseNameParts& parts, bool denyNo
   // A record length outside 22.. cannot come from CreateFileblock: the
   // header is damaged, and record access would address nonsense.
   if (header.recordLength < kMinRecordLength) return kFileDefect;
+  if (!PlausibleSlots(header.freeHead, header.freeCount, header.slotCount)) return kFileDefect;
   fb->keyCount = static_cast<uint8_t>(header.keyCount);
   fb->sections.assign(static_cast<size_t>(fb->keyCount) + 1, SectionHeader{});
   SectionHeader& data = fb->sections[0];
@@ -137,6 +140,17 @@ uint16_t OpenDataAndIndex(Fileblock* fb, const BaseNameParts& parts, bool denyNo
       section.sequentialAllowed = Globals().sequentialDefault;
     }
     fb->indexRecordSize = offset;
+    // Every key's pages lie in the index records the file holds: a slot
+    // count beyond them (a cut file, a damaged header) would make the next
+    // page allocation extend the file up to there.
+    uint64_t indexSize = 0;
+    error = StoreFileSize(fb->indexFile, indexSize);
+    if (error != kNoError) return error;
+    const uint64_t records = indexSize / static_cast<uint64_t>(offset);
+    const int32_t pagesInFile = records == 0 ? 0 : static_cast<int32_t>(std::min<uint64_t>(records - 1, INT32_MAX));
+    for (int key = 1; key <= fb->keyCount; ++key) {
+      if (!PlausibleKeyHeader(fb->sections[key].Image(), pagesInFile)) return kFileDefect;
+    }
   }
   if (header.updateFlag == 1) return kFileDefect;
   return kNoError;

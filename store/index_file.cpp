@@ -39,6 +39,27 @@
 //      exactly once; the free list has free-count pages and no cycle;
 //   5. the header's entry count is the number of entries in the tree;
 //   6. every entry's record number lies in 1..data slot count.
+//
+// Checks on reading (a damaged or foreign index gives a store error, never a
+// crash, an endless loop or a file extended to a nonsense size):
+//   at open     index file missing or unreadable: 10010; page size P with
+//               P - 6 not a multiple of 62: 10120; key length outside 1..30:
+//               10121; slot count negative, 2147483647 or beyond the index
+//               records the file holds, free count or free head out of range
+//               (as for the data file), root page outside 0..slot count,
+//               entry count negative, or a root without entries (or entries
+//               without a root): 10010
+//   page fetch  page number outside 1..slot count, entry count above 62 or
+//               a key string longer than the key length: 10170
+//   tree walk   deeper than 8 levels (a cycle of child pages, say): 10170;
+//               an inner page without entries met by an insertion or a
+//               deletion (no separator to rotate, borrow or merge through):
+//               10170
+//   allocate    free-list links as for the data file: 10170
+//   journal     a header image with counts out of range or with pages
+//               beyond the file: 10180 (the replay is refused)
+// NextKey steps through what the pages hold; a damaged tree may repeat
+// entries, and callers that walk a whole key bound the walk.
 #include "store/index_file.h"
 
 #include <cstring>

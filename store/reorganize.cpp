@@ -21,7 +21,11 @@
 // rebuilds the keys from it.
 //
 // Duplicate report (data part + "MSG"), created (emptied) at the first
-// record whose key is refused as a duplicate by a key without duplicates.
+// record whose key is refused: as a duplicate by a key without duplicates,
+// or as longer than its key (10125; a record from somewhere else, say a set
+// number of more digits than key 1 holds). Such a record cannot be indexed;
+// ending the run there would leave a database that no rebuild can mend, so
+// it is reported and removed like a duplicate.
 // For each record removed, four lines, each ended by CR LF:
 //
 //   line  content
@@ -69,6 +73,7 @@ constexpr uint16_t kErrorRecordLength = store::kBadRecordLength;
 constexpr uint16_t kErrorKeyCount = store::kBadKeyCount;
 constexpr uint16_t kErrorReadShort = store::kFileReadError;
 constexpr uint16_t kErrorDuplicateKey = store::kDuplicateKey;
+constexpr uint16_t kErrorKeyTooLong = store::kKeyTooLong;
 constexpr uint16_t kErrorInUse = store::kTemporaryLockPrevents;  // 10399 "A lock prevents the operation"
 constexpr uint16_t kErrorNotInitialised = store::kNotInitialised;
 // Numbers only the reorganization raises.
@@ -279,7 +284,7 @@ class Reorganizer {
           AddKey(fileblock_, keyNumber, recordNumber, key);
           if (StoreOk) {
             ++added;
-          } else if (StoreError != kErrorDuplicateKey) {
+          } else if (StoreError != kErrorDuplicateKey && StoreError != kErrorKeyTooLong) {
             return StoreError;
           } else {
             uint16_t error = ReportDuplicate(key, keyNumber);

@@ -29,6 +29,21 @@ void SectionHeader::SetFromImage(const HeaderImage& image) {
   entryCount = image.entryCount;
 }
 
+bool PlausibleSlots(int32_t freeHead, int32_t freeCount, int32_t slotCount) {
+  if (slotCount < 0 || slotCount == INT32_MAX) return false;
+  if (freeCount < 0 || freeCount > slotCount) return false;
+  if (freeHead == -1) return freeCount == 0;
+  return freeHead >= 1 && freeHead <= slotCount && freeCount >= 1;
+}
+
+bool PlausibleKeyHeader(const HeaderImage& image, int32_t recordsInFile) {
+  if (!PlausibleSlots(image.freeHead, image.freeCount, image.slotCount)) return false;
+  if (image.slotCount > recordsInFile) return false;
+  if (image.rootPage < 0 || image.rootPage > image.slotCount) return false;
+  if (image.entryCount < 0 || image.entryCount == INT32_MAX) return false;
+  return (image.rootPage == 0) == (image.entryCount == 0);
+}
+
 uint64_t SlotOffset(const Fileblock* fb, int section, int32_t slot) {
   if (section == 0) return static_cast<uint64_t>(slot) * static_cast<uint64_t>(fb->sections[0].slotSize);
   return static_cast<uint64_t>(slot) * static_cast<uint64_t>(fb->indexRecordSize) +
@@ -141,10 +156,13 @@ uint16_t RereadSectionHeader(Fileblock* fb, int section) {
   if (section != 0) {
     const uint16_t error = ReadKeyHeader(fb, section);
     if (error != kNoError) return error;
+    // Another station may have extended the index: its size is not checked.
+    if (!PlausibleKeyHeader(header.Image(), INT32_MAX)) return kConsistencyEndangered;
   } else {
     DataHeader disk;
     const uint16_t error = ReadDataHeader(fb, disk);
     if (error != kNoError) return error;
+    if (!PlausibleSlots(disk.freeHead, disk.freeCount, disk.slotCount)) return kConsistencyEndangered;
     header.freeHead = disk.freeHead;
     header.freeCount = disk.freeCount;
     header.slotCount = disk.slotCount;

@@ -26,6 +26,14 @@ uint16_t ReadKeyHeader(Fileblock* fb, int key);
 // Re-reads a section's header from disk (another station changed it).
 uint16_t RereadSectionHeader(Fileblock* fb, int section);
 
+// Whether a section header read from a file could have been written by the
+// store (the checks stated at the top of data_file.cpp and index_file.cpp):
+// counts within their ranges, a free head that is -1 exactly when nothing is
+// free, and room for one more slot. A key header's root page lies among its
+// slots, which lie inside the recordsInFile index records after record 0.
+bool PlausibleSlots(int32_t freeHead, int32_t freeCount, int32_t slotCount);
+bool PlausibleKeyHeader(const HeaderImage& image, int32_t recordsInFile);
+
 // The first change after open, lock or flush: sets updated and, outside
 // save mode, writes 1 into the data file's update flag.
 uint16_t MarkUpdated(Fileblock* fb);
