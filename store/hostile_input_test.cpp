@@ -40,7 +40,7 @@ std::vector<uint8_t> Record(int n) {
   return record;
 }
 
-class HostileStore : public ::testing::Test {
+class HostileInput : public ::testing::Test {
  protected:
   void SetUp() override {
     StoreInit(0, 40000, 0);
@@ -90,7 +90,7 @@ class HostileStore : public ::testing::Test {
 // A header the store could never have written is refused at open with
 // 10010 "File defect, that can be corrected by rebuild"; the rebuild then
 // mends the fileblock.
-TEST_F(HostileStore, ImpossibleHeadersAreRefusedAtOpen) {
+TEST_F(HostileInput, ImpossibleHeadersAreRefusedAtOpen) {
   struct Case {
     const char* name;
     std::function<void(std::string& dat, std::string& ix)> damage;
@@ -138,7 +138,7 @@ TEST_F(HostileStore, ImpossibleHeadersAreRefusedAtOpen) {
 // back hands out slots until it reaches one in use again: that slot's link
 // is its marker 0, which is no link, so the store stops with 10170 instead
 // of overwriting the record.
-TEST_F(HostileStore, AFreeListThatLoopsNeverOverwritesARecord) {
+TEST_F(HostileInput, AFreeListThatLoopsNeverOverwritesARecord) {
   Build(10, {3, 7});  // free list 7 -> 3 -> end
   std::string dat = Dat();
   ASSERT_EQ(GetLong(dat, 0), 7);
@@ -167,7 +167,7 @@ TEST_F(HostileStore, AFreeListThatLoopsNeverOverwritesARecord) {
 // An inner page that holds no entries (a page the store never writes) ends
 // an insertion or a deletion beneath it with 10170: there is no separator
 // to rotate or merge through.
-TEST_F(HostileStore, AnEmptyInnerPageStopsChangesWith10170) {
+TEST_F(HostileInput, AnEmptyInnerPageStopsChangesWith10170) {
   Build(70);
   std::string ix = Ix();
   const int32_t root = GetLong(ix, 16);
@@ -189,7 +189,7 @@ TEST_F(HostileStore, AnEmptyInnerPageStopsChangesWith10170) {
 // than key 1 holds, in a record from somewhere else) cannot be indexed: the
 // rebuild reports it in the duplicate report and removes it, as it does for
 // a duplicate, and rebuilds the rest.
-TEST_F(HostileStore, ReorganizationReportsARecordWhoseKeyDoesNotFit) {
+TEST_F(HostileInput, ReorganizationReportsARecordWhoseKeyDoesNotFit) {
   Build(5);
   std::string dat = Dat();
   dat.replace(3 * kLength + 4, 5, "12345");  // record 3's key 1 is 5 characters long
