@@ -530,7 +530,14 @@ uint16_t PosixFiles::LockRegion(Handle handle, uint32_t offset, uint32_t length)
       return dos::kLockViolation;
     }
   }
-  if (SetOfdLock(handle, F_WRLCK, offset, length) != 0) {
+  // Linux grants a write lock only on a descriptor opened for writing; DOS
+  // locks regions of read-only handles too. A read-only handle takes a read
+  // lock instead: it still conflicts with every other handle's lock that
+  // guards a change (those handles can write), and two read-only handles
+  // that overlap cannot change anything between them.
+  const int flags = fcntl(handle, F_GETFL);
+  const short type = (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) ? F_RDLCK : F_WRLCK;
+  if (SetOfdLock(handle, type, offset, length) != 0) {
     int error = errno;
     lastError_ = (error == EAGAIN || error == EACCES) ? ExtendedErrorForCode(dos::kLockViolation)
                                                       : ExtendedErrorFromErrno(error);

@@ -64,6 +64,22 @@ TEST_F(RegionLocksTest, DosRulesWithinOneProcess) {
   files_.Close(second);
 }
 
+TEST_F(RegionLocksTest, ReadOnlyHandlesLockRegionsToo) {
+  // DOS locks regions of handles opened for reading; such a lock still keeps
+  // a writing handle out of the region, and the writer's lock keeps it out.
+  Handle reader = kNoHandle;
+  ASSERT_EQ(files_.Open(path_, Access::Read, Sharing::DenyNone, reader), dos::kOk);
+  Handle writer = OpenDialog();
+  EXPECT_EQ(files_.LockRegion(reader, 3, 1), dos::kOk);
+  EXPECT_EQ(files_.LockRegion(reader, 3, 1), dos::kLockViolation);
+  EXPECT_EQ(files_.LockRegion(writer, 3, 251), dos::kLockViolation);
+  EXPECT_EQ(files_.UnlockRegion(reader, 3, 1), dos::kOk);
+  EXPECT_EQ(files_.LockRegion(writer, 3, 251), dos::kOk);
+  EXPECT_EQ(files_.LockRegion(reader, 3, 1), dos::kLockViolation);
+  files_.Close(reader);
+  files_.Close(writer);
+}
+
 TEST_F(RegionLocksTest, ClosingADuplicateOrAnotherHandleKeepsTheLock) {
   Handle holder = OpenDialog();
   ASSERT_EQ(files_.LockRegion(holder, 3, 1), dos::kOk);

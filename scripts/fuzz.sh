@@ -43,7 +43,11 @@ done
 status=0
 for i in "${!targets[@]}"; do
   name=${targets[$i]}
-  if ! wait "${pids[$i]}"; then
+  status_of_target=0
+  wait "${pids[$i]}" || status_of_target=$?
+  # A target that stopped at a finding left its work folder under /tmp.
+  rm -rf /tmp/kaliven-fuzz-*-"${pids[$i]}"
+  if [ "$status_of_target" != 0 ]; then
     echo "fuzz: $name FAILED (see build-fuzz/$name.log)"
     tail -n 40 build-fuzz/"$name".log
     status=1

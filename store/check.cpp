@@ -167,7 +167,7 @@ std::vector<std::string> CheckFileblock(std::string_view baseName) {
     CloseStoreFile(data);
     return checker.faults;
   }
-  if (dataSize < static_cast<uint64_t>(header.slotCount + 1) * static_cast<uint64_t>(length)) {
+  if (dataSize < (static_cast<uint64_t>(header.slotCount) + 1) * static_cast<uint64_t>(length)) {
     checker.Fault("data file shorter than its " + std::to_string(header.slotCount) + " records");
   }
   CheckFreeList(checker, "data: ", data, header.freeHead, header.freeCount, header.slotCount,
@@ -214,7 +214,7 @@ std::vector<std::string> CheckFileblock(std::string_view baseName) {
       checker.Fault(name + "slot count " + std::to_string(slots));
       continue;
     }
-    if (indexSize < static_cast<uint64_t>(slots + 1) * static_cast<uint64_t>(recordSize)) {
+    if (indexSize < (static_cast<uint64_t>(slots) + 1) * static_cast<uint64_t>(recordSize)) {
       checker.Fault(name + "index file shorter than its pages");
       continue;
     }

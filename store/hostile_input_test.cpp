@@ -120,6 +120,9 @@ TEST_F(HostileInput, ImpossibleHeadersAreRefusedAtOpen) {
     c.damage(d, i);
     SetDat(d);
     SetIx(i);
+    // The check names the damage too (a slot count of 2147483647 once
+    // overflowed in it).
+    EXPECT_NE(CheckFileblock(base_), std::vector<std::string>{});
     Fileblock* fb = Open();
     EXPECT_EQ(fb, nullptr);
     EXPECT_EQ(StoreError, 10010);

@@ -413,6 +413,8 @@ TEST_F(NetworkTest, AllReadOnlyStationsTakeNoLocks) {
   LockFileblock(reader);
   EXPECT_STORE_OK();
   int32_t n = 0;
+  AddRecord(reader, n, MakeRecord(kLength, "refused").data());
+  EXPECT_STORE_ERROR(10398);  // a reader never holds the lock a change needs
   FindKey(reader, 1, n, "KEY001");
   EXPECT_STORE_OK();
   EXPECT_EQ(UsedRecords(reader), 1);

@@ -96,7 +96,7 @@ bool StoreCall::Enter(Fileblock* fb, const Entry& entry) {
     SetStatus(kInvalidFileblock);
     return false;
   }
-  if (entry.changes && fb->network != nullptr && !fb->network->allReadOnly && !fb->network->locked) {
+  if (entry.changes && fb->network != nullptr && !fb->network->locked) {
     SetStatus(kMustBeLocked);
     return false;
   }

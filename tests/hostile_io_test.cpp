@@ -1,10 +1,11 @@
-// I/O errors under the store: the k-th read, write or flush fails (EIO or
-// ENOSPC, once or from then on) while a change runs. The store must report
-// the failure (never a success), and once the faults stop the fileblock must
-// come back to its state before or after the change: in save mode through
-// the journal at the next open, without save mode through the rebuild that
-// the pack utility runs when the update flag was left set. Either way the
-// fileblock passes CheckFileblock afterwards.
+// I/O errors under the store: the k-th read, write or flush fails (EIO, or
+// ENOSPC on a write; once or from then on) while a change runs, from its
+// open to its close. The store must report the failure (never a success),
+// and once the faults stop the fileblock must show the state before the
+// change or after one of its calls: in save mode through the journal at the
+// next open, without save mode through the rebuild that the pack utility
+// runs when the update flag was left set. Either way the fileblock passes
+// CheckFileblock afterwards.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
