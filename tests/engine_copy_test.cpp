@@ -68,7 +68,7 @@ TEST(EngineCopy, CopiesScreensAsTextLines) {
     if (!contents.empty()) cases.push_back({screen, contents, ExpectedCopy(contents)});
   }
   EngineSite site;
-  std::vector<SetSpec> sets;
+  std::vector<SetDefinition> sets;
   for (size_t i = 0; i < cases.size(); ++i) {
     std::string source = "SRC" + std::to_string(i) + ".TXT";
     std::string dest = "DST" + std::to_string(i) + ".TXT";
@@ -90,12 +90,12 @@ TEST(EngineCopy, ReportsMissingFilesAndCreatesAMissingDestination) {
   site.WriteScreen("NEW.ANS", "new screen\r\n");
   site.WriteScreen("OLD.ANS", "replacement\r\n");
   WriteFile(site.Display() + "/THERE.ANS", "old\r\n");
-  SetSpec noSource = site.Set(1, "A.ANS", {"GONE.ANS"});
-  SetSpec noFolder = site.Set(2, "B.ANS", {"NEW.ANS"});
+  SetDefinition noSource = site.Set(1, "A.ANS", {"GONE.ANS"});
+  SetDefinition noFolder = site.Set(2, "B.ANS", {"NEW.ANS"});
   noFolder.destDir = site.Display() + "/nofolder";
-  SetSpec create = site.Set(3, "CREATED.ANS", {"NEW.ANS"});
-  SetSpec replace = site.Set(4, "THERE.ANS", {"OLD.ANS"});
-  SetSpec itself = site.Set(5, "old.ans", {"OLD.ANS"});  // a source that is its own destination
+  SetDefinition create = site.Set(3, "CREATED.ANS", {"NEW.ANS"});
+  SetDefinition replace = site.Set(4, "THERE.ANS", {"OLD.ANS"});
+  SetDefinition itself = site.Set(5, "old.ans", {"OLD.ANS"});  // a source that is its own destination
   itself.destDir = site.Screens();
   ASSERT_TRUE(site.WriteDatabase({noSource, noFolder, create, replace, itself}));
 

@@ -18,13 +18,13 @@ using ::testing::IsEmpty;
 constexpr int kScreensPerSet = 5;
 
 // Sequential and random sets, two of them sharing each destination.
-std::vector<SetSpec> MixedSets(EngineSite& site) {
+std::vector<SetDefinition> MixedSets(EngineSite& site) {
   std::vector<std::string> screens;
   for (int i = 1; i <= kScreensPerSet; ++i) {
     screens.push_back("S" + std::to_string(i) + ".ANS");
     site.WriteScreen(screens.back(), "screen " + std::to_string(i) + "\r\n");
   }
-  std::vector<SetSpec> sets;
+  std::vector<SetDefinition> sets;
   for (int n = 1; n <= 8; ++n) {
     sets.push_back(site.Set(n, "DEST" + std::to_string((n + 1) / 2) + ".ANS", screens));
     sets.back().rotationType = n % 2 == 1 ? kSequentialRotation : kRandomRotation;
@@ -85,8 +85,8 @@ TEST(EngineNodes, NodeKilledWhileWritingAMarkerIsRepairedByTheNextRun) {
   int kills = 0;
   for (int writeNumber = 1; writeNumber <= 16; ++writeNumber) {
     EngineSite site;
-    std::vector<SetSpec> sets = MixedSets(site);
-    for (SetSpec& set : sets) set.currentScreen = 2;
+    std::vector<SetDefinition> sets = MixedSets(site);
+    for (SetDefinition& set : sets) set.currentScreen = 2;
     ASSERT_TRUE(site.WriteDatabase(sets));
 
     ProcessResult killed = site.Run(1, {{"KALIVEN_TEST_CRASH_IN_MARKER_WRITE", std::to_string(writeNumber)}});

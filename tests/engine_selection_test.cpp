@@ -26,8 +26,8 @@ TEST(EngineSelection, PriorityScheduleAndOrderDecideEachDestination) {
   EngineSite site;
   WriteNamedScreens(site, {"A.ANS", "B.ANS", "C.ANS", "D.ANS", "E.ANS", "F.ANS", "G.ANS", "H.ANS", "I.ANS", "J.ANS",
                            "K.ANS", "L.ANS"});
-  std::vector<SetSpec> sets;
-  auto add = [&](int n, const std::string& dest, const std::string& screen, int16_t priority) -> SetSpec& {
+  std::vector<SetDefinition> sets;
+  auto add = [&](int n, const std::string& dest, const std::string& screen, int16_t priority) -> SetDefinition& {
     sets.push_back(site.Set(n, dest, {screen}));
     sets.back().priority = priority;
     return sets.back();
@@ -40,18 +40,18 @@ TEST(EngineSelection, PriorityScheduleAndOrderDecideEachDestination) {
   add(6, "EQUAL.ANS", "F.ANS", 2);    // equal: the lower record number keeps it
   add(7, "SCHED.ANS", "G.ANS", 1);
   add(8, "SCHED.ANS", "H.ANS", 9).active = false;
-  SetSpec& monday = add(9, "SCHED.ANS", "I.ANS", 9);  // the runs are on a Wednesday
+  SetDefinition& monday = add(9, "SCHED.ANS", "I.ANS", 9);  // the runs are on a Wednesday
   monday.allDays = false;
   for (uint8_t& flag : monday.dayFlags) flag = 0;
   monday.dayFlags[0] = 1;
-  SetSpec& past = add(10, "SCHED.ANS", "J.ANS", 9);  // 1 to 31 December 2025, not yearly
+  SetDefinition& past = add(10, "SCHED.ANS", "J.ANS", 9);  // 1 to 31 December 2025, not yearly
   past.startDate = DayNumberOf(2025, 12, 1);
   past.endDate = DayNumberOf(2025, 12, 31);
-  SetSpec& yearly = add(11, "YEARLY.ANS", "K.ANS", 1);  // 5 to 9 January 2020, every year
+  SetDefinition& yearly = add(11, "YEARLY.ANS", "K.ANS", 1);  // 5 to 9 January 2020, every year
   yearly.startDate = DayNumberOf(2020, 1, 5);
   yearly.endDate = DayNumberOf(2020, 1, 9);
   yearly.rotateYearly = true;
-  SetSpec& wednesday = add(12, "WEEKDAY.ANS", "L.ANS", 1);
+  SetDefinition& wednesday = add(12, "WEEKDAY.ANS", "L.ANS", 1);
   wednesday.allDays = false;
   for (uint8_t& flag : wednesday.dayFlags) flag = 0;
   wednesday.dayFlags[2] = 1;
@@ -71,7 +71,7 @@ TEST(EngineSelection, SequentialMarkersAreStoredWhenTheSetWinsItsPlace) {
   EngineSite site;
   WriteNamedScreens(site, {"S1.ANS", "S2.ANS", "S3.ANS", "OTHER.ANS", "BEST.ANS"});
   std::vector<std::string> three = {"S1.ANS", "S2.ANS", "S3.ANS"};
-  std::vector<SetSpec> sets;
+  std::vector<SetDefinition> sets;
   sets.push_back(site.Set(1, "WINS.ANS", three));  // record 1: wins its destination
   sets.push_back(site.Set(2, "HELD.ANS", {"OTHER.ANS"}));
   sets.back().priority = 5;
@@ -143,7 +143,7 @@ TEST(EngineSelection, FreedSlotsAreSkippedAndLiveSetsAboveThemExamined) {
 TEST(EngineSelection, AtMostOneHundredSetsAreExamined) {
   EngineSite site;
   site.WriteScreen("ANY.ANS", "any\r\n");
-  std::vector<SetSpec> sets;
+  std::vector<SetDefinition> sets;
   for (int n = 1; n <= 101; ++n) sets.push_back(site.Set(n, "D" + std::to_string(n) + ".ANS", {"ANY.ANS"}));
   ASSERT_TRUE(site.WriteDatabase(sets));
   ProcessResult run = site.Run();

@@ -20,7 +20,7 @@
 namespace kaliven::test {
 
 // A set in the shape a sysop gives it in the editor.
-struct SetSpec {
+struct SetDefinition {
   int32_t number = 1;
   std::string destDir;      // host folder of the destination
   std::string destName = "LOGON.ANS";
@@ -39,26 +39,26 @@ struct SetSpec {
   static constexpr uint16_t kLastDayNumberForTests() { return 65378; }
 };
 
-inline RotationSet RecordOf(const SetSpec& spec) {
+inline RotationSet RecordOf(const SetDefinition& definition) {
   RotationSet record;
-  NewRotationSet(record, spec.number, 0);
-  record.Active = spec.active ? 1 : 0;
-  record.DestName.Set(spec.destName);
-  record.DestPath.Set(DosPathOf(spec.destDir));
-  record.SourceDir.Set(DosPathOf(spec.sourceDir));
-  record.ScreenCount = static_cast<int16_t>(spec.screens.size());
-  for (size_t i = 0; i < spec.screens.size(); ++i) record.Screens[i].Set(spec.screens[i]);
-  record.ScreenSummary.Set(std::to_string(spec.screens.size()) + " SELECTED");
-  record.CurrentScreen = spec.currentScreen;
-  record.Priority = spec.priority;
-  record.RotationType = spec.rotationType;
-  record.AllDays = spec.allDays ? 1 : 0;
-  for (int i = 0; i < 7; ++i) record.DayFlags[i] = spec.dayFlags[i];
-  record.StartDate = spec.startDate;
-  record.EndDate = spec.endDate;
+  NewRotationSet(record, definition.number, 0);
+  record.Active = definition.active ? 1 : 0;
+  record.DestName.Set(definition.destName);
+  record.DestPath.Set(DosPathOf(definition.destDir));
+  record.SourceDir.Set(DosPathOf(definition.sourceDir));
+  record.ScreenCount = static_cast<int16_t>(definition.screens.size());
+  for (size_t i = 0; i < definition.screens.size(); ++i) record.Screens[i].Set(definition.screens[i]);
+  record.ScreenSummary.Set(std::to_string(definition.screens.size()) + " SELECTED");
+  record.CurrentScreen = definition.currentScreen;
+  record.Priority = definition.priority;
+  record.RotationType = definition.rotationType;
+  record.AllDays = definition.allDays ? 1 : 0;
+  for (int i = 0; i < 7; ++i) record.DayFlags[i] = definition.dayFlags[i];
+  record.StartDate = definition.startDate;
+  record.EndDate = definition.endDate;
   record.StartTime = 0;
   record.EndTime = 86399;
-  record.RotateYearly = spec.rotateYearly ? 1 : 0;
+  record.RotateYearly = definition.rotateYearly ? 1 : 0;
   return record;
 }
 
@@ -79,19 +79,19 @@ class EngineSite {
   void WriteScreen(const std::string& name, const std::string& contents) { WriteFile(Screens() + "/" + name, contents); }
 
   // A set whose sources are in screens/ and whose destination is in display/.
-  SetSpec Set(int32_t number, const std::string& destName, std::vector<std::string> screens) const {
-    SetSpec spec;
-    spec.number = number;
-    spec.destDir = Display();
-    spec.destName = destName;
-    spec.sourceDir = Screens();
-    spec.screens = std::move(screens);
-    return spec;
+  SetDefinition Set(int32_t number, const std::string& destName, std::vector<std::string> screens) const {
+    SetDefinition definition;
+    definition.number = number;
+    definition.destDir = Display();
+    definition.destName = destName;
+    definition.sourceDir = Screens();
+    definition.screens = std::move(screens);
+    return definition;
   }
 
   // Writes the rotation database with these sets in this order (record
   // numbers 1, 2, ...). Returns false when the store refused something.
-  bool WriteDatabase(const std::vector<SetSpec>& sets, const std::vector<int32_t>& deleteRecords = {}) {
+  bool WriteDatabase(const std::vector<SetDefinition>& sets, const std::vector<int32_t>& deleteRecords = {}) {
     std::string base = DosPathOf(dir_.path()) + "\\KALIVEN";
     NodeId = 1;
     StoreInit(2, 0x40000000, 0);
@@ -102,9 +102,9 @@ class EngineSite {
     bool ok = StoreOk;
     if (ok) LockFileblock(database);  // changes of a shared fileblock are made under its lock
     ok = ok && StoreOk;
-    for (const SetSpec& spec : sets) {
+    for (const SetDefinition& definition : sets) {
       if (!ok) break;
-      RotationSet record = RecordOf(spec);
+      RotationSet record = RecordOf(definition);
       int32_t recordNumber = 0;
       AddRecord(database, recordNumber, &record);
       ok = ok && StoreOk;

@@ -141,7 +141,7 @@ class HostileDatabase : public ::testing::Test {
   static void SetUpTestSuite() {
     good_ = new DatabaseFiles;
     EngineSite site;
-    std::vector<SetSpec> sets;
+    std::vector<SetDefinition> sets;
     for (int n = 1; n <= kSets; ++n) {
       char name[16];
       std::snprintf(name, sizeof name, "D%02d.ANS", n);
