@@ -239,6 +239,8 @@ class PosixFiles : public FileSystem {
   // Resolves dosPath for an operation on an existing file: 0, or the DOS
   // error (2 when the file is missing).
   uint16_t ResolveExisting(std::string_view dosPath, std::string& hostPath);
+  uint16_t ResolveRenameEnds(std::string_view fromDosPath, std::string_view toDosPath, std::string& fromHost,
+                             HostResolution& to, std::optional<DosPath>& toParsed);
   // Opens hostPath with flags and applies the DOS rules (no directories; the
   // read-only attribute refuses writing, for root too).
   uint16_t OpenHost(const std::string& hostPath, int flags, bool writing, Handle& out);
@@ -582,16 +584,25 @@ uint16_t PosixFiles::Delete(std::string_view dosPath) {
   return dos::kOk;
 }
 
+// Both ends of a rename: the existing source, the target as it resolves
+// (and as parsed), refused with 17 when they lie on different drives.
+uint16_t PosixFiles::ResolveRenameEnds(std::string_view fromDosPath, std::string_view toDosPath, std::string& fromHost,
+                                       HostResolution& to, std::optional<DosPath>& toParsed) {
+  if (uint16_t result = ResolveExisting(fromDosPath, fromHost); result != 0) return result;
+  to = ResolveDosPath(toDosPath);
+  if (to.error != 0) return Fail(to.error);
+  DosPath here = CurrentDosPath().value_or(DosPath{});
+  std::optional<DosPath> fromParsed = ParseDosPath(fromDosPath, here);
+  toParsed = ParseDosPath(toDosPath, here);
+  if (fromParsed && toParsed && fromParsed->drive != toParsed->drive) return Fail(dos::kNotSameDevice);
+  return dos::kOk;
+}
+
 uint16_t PosixFiles::Rename(std::string_view fromDosPath, std::string_view toDosPath) {
   std::string fromHost;
-  if (uint16_t result = ResolveExisting(fromDosPath, fromHost); result != 0) return result;
-  HostResolution to = ResolveDosPath(toDosPath);
-  if (to.error != 0) return Fail(to.error);
-  std::optional<DosPath> current = CurrentDosPath();
-  DosPath here = current.value_or(DosPath{});
-  std::optional<DosPath> fromParsed = ParseDosPath(fromDosPath, here);
-  std::optional<DosPath> toParsed = ParseDosPath(toDosPath, here);
-  if (fromParsed && toParsed && fromParsed->drive != toParsed->drive) return Fail(dos::kNotSameDevice);
+  HostResolution to;
+  std::optional<DosPath> toParsed;
+  if (uint16_t result = ResolveRenameEnds(fromDosPath, toDosPath, fromHost, to, toParsed); result != 0) return result;
   std::string toHost = to.hostPath;
   if (to.exists) {
     struct stat fromInfo{};
@@ -615,14 +626,9 @@ uint16_t PosixFiles::Rename(std::string_view fromDosPath, std::string_view toDos
 
 uint16_t PosixFiles::Replace(std::string_view fromDosPath, std::string_view toDosPath) {
   std::string fromHost;
-  if (uint16_t result = ResolveExisting(fromDosPath, fromHost); result != 0) return result;
-  HostResolution to = ResolveDosPath(toDosPath);
-  if (to.error != 0) return Fail(to.error);
-  std::optional<DosPath> current = CurrentDosPath();
-  DosPath here = current.value_or(DosPath{});
-  std::optional<DosPath> fromParsed = ParseDosPath(fromDosPath, here);
-  std::optional<DosPath> toParsed = ParseDosPath(toDosPath, here);
-  if (fromParsed && toParsed && fromParsed->drive != toParsed->drive) return Fail(dos::kNotSameDevice);
+  HostResolution to;
+  std::optional<DosPath> toParsed;
+  if (uint16_t result = ResolveRenameEnds(fromDosPath, toDosPath, fromHost, to, toParsed); result != 0) return result;
   if (to.exists) {
     struct stat info{};
     if (stat(to.hostPath.c_str(), &info) != 0) return FailErrno(errno);

@@ -36,6 +36,7 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "store/check.h"
+#include "store/fuzz_folder.h"
 #include "store/store.h"
 
 namespace {
@@ -55,21 +56,10 @@ constexpr int32_t kMaxRecordWalk = 256;
 constexpr int kMaxKeySteps = 4000;
 constexpr int32_t kMaxRecordLength = 1 << 16;
 
-std::string folder;      // host folder of this process
-std::string dosFolder;   // its DOS form
-
-std::string HostFile(const char* extension) { return folder + "/FUZZ." + extension; }
-std::string BaseName() { return dosFolder + "\\FUZZ"; }
-
-void WriteHostFile(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fuzz::BaseName;
+using fuzz::HostFile;
+using fuzz::ReadHostFile;
+using fuzz::WriteHostFile;
 
 int32_t Long(const std::string& bytes, size_t at) {
   if (bytes.size() < at + 4) return 0;
@@ -218,11 +208,7 @@ void WriteSeeds(const std::string& target) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  folder = "/tmp/kaliven-fuzz-fileblock-" + std::to_string(getpid());
-  std::filesystem::create_directories(folder);
-  dosFolder = platform::DosPathOfHost(folder).value_or("");
-  if (dosFolder.empty()) std::abort();
-  std::atexit([] { std::filesystem::remove_all(folder); });
+  fuzz::MakeFolder("fileblock");
   // Lock retries wait on a clock that only counts: the timeouts still end
   // every wait, and a run never sleeps.
   platform::SetClock(new platform::FakeClock());

@@ -509,17 +509,29 @@ void LockFileblock(Fileblock* fb) {
   call.Fail(error);
 }
 
+namespace {
+
+// Unlock and a downgrade to a read lock both end the exclusive lock the same
+// way: write back and announce, then release the slot area.
+uint16_t WriteBackAndReleaseExclusive(Fileblock* fb) {
+  const uint16_t error = WriteBackLocked(fb);
+  if (error != kNoError) return error;
+  if (UnlockExclusive(fb) != kNoError) return kUnlockFailed;
+  fb->network->locked = false;
+  if (Globals().networkType != 0) fb->updated = false;
+  return kNoError;
+}
+
+}  // namespace
+
 void UnlockFileblock(Fileblock* fb) {
   StoreCall call;
   if (!call.Enter(fb, Entry{})) return;
   if (fb->network == nullptr || fb->network->allReadOnly) return;
   NetworkDescriptor& net = *fb->network;
   if (net.locked) {
-    const uint16_t error = WriteBackLocked(fb);
+    const uint16_t error = WriteBackAndReleaseExclusive(fb);
     if (error != kNoError) return call.Fail(error);
-    if (UnlockExclusive(fb) != kNoError) return call.Fail(kUnlockFailed);
-    net.locked = false;
-    if (Globals().networkType != 0) fb->updated = false;
   } else if (net.readLocked) {
     if (UnlockOwnSlot(fb) != kNoError) return call.Fail(kUnlockFailed);
     net.readLocked = false;
@@ -532,11 +544,8 @@ void ReadLockFileblock(Fileblock* fb) {
   if (fb->network == nullptr || fb->network->allReadOnly || fb->network->readLocked) return;
   NetworkDescriptor& net = *fb->network;
   if (net.locked) {
-    const uint16_t error = WriteBackLocked(fb);
+    const uint16_t error = WriteBackAndReleaseExclusive(fb);
     if (error != kNoError) return call.Fail(error);
-    if (UnlockExclusive(fb) != kNoError) return call.Fail(kUnlockFailed);
-    net.locked = false;
-    if (Globals().networkType != 0) fb->updated = false;
   }
   const uint16_t error = Refresh(fb, false);
   if (error != kNoError) return call.Fail(error == kAccessNotPossible ? kReadLockFailed : error);

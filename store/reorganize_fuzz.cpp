@@ -26,27 +26,17 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "store/check.h"
+#include "store/fuzz_folder.h"
 #include "store/store.h"
 
 namespace {
 
 using namespace kaliven;
 
-std::string folder;
-std::string dosFolder;
-
-std::string HostFile(const char* extension) { return folder + "/FUZZ." + extension; }
-std::string BaseName() { return dosFolder + "\\FUZZ"; }
-
-void WriteHostFile(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fuzz::BaseName;
+using fuzz::HostFile;
+using fuzz::ReadHostFile;
+using fuzz::WriteHostFile;
 
 // Key 1 takes 1..5 bytes (byte 16 of the record says how many): a key
 // longer than its 3 characters is what a foreign record gives.
@@ -108,11 +98,7 @@ int32_t UsedAfter() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  folder = "/tmp/kaliven-fuzz-reorganize-" + std::to_string(getpid());
-  std::filesystem::create_directories(folder);
-  dosFolder = platform::DosPathOfHost(folder).value_or("");
-  if (dosFolder.empty()) std::abort();
-  std::atexit([] { std::filesystem::remove_all(folder); });
+  fuzz::MakeFolder("reorganize");
   // Lock retries wait on a clock that only counts: the timeouts still end
   // every wait, and a run never sleeps.
   platform::SetClock(new platform::FakeClock());
