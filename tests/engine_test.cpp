@@ -38,6 +38,19 @@ TEST(Engine, WithoutDatabaseEndsWith90AndLogsNothing) {
   ExpectNoStrayFiles(site);
 }
 
+TEST(Engine, WaitingNoticeWithOutputToAFileDoesNotWait) {
+  // From cron or a BBS event the output goes to a file or nowhere and no key
+  // can come: the notice that would wait for one is printed and passed.
+  EngineSite site;
+  ProcessOptions options;
+  options.workingDirectory = site / "";
+  options.setEnv = {{"MORVNODE", "1"}};
+  options.timeoutSeconds = 20;
+  ProcessResult run = RunProcess("/bin/sh", {"-c", "exec '" + ProgramPath("kaliven") + "' >out.txt 2>&1"}, options);
+  EXPECT_EQ(run.exitCode, 90) << run.output;
+  EXPECT_THAT(ReadFile(site / "out.txt"), HasSubstr("KALIVEN.DAT was not found. Please run MORVDATA."));
+}
+
 TEST(Engine, WithoutConfigurationEndsWith10) {
   EngineSite site;
   ASSERT_TRUE(site.WriteDatabase({}));
