@@ -2,6 +2,7 @@
 // DOS paths to host paths, on real folders.
 #include "platform/drives.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,25 @@ TEST_F(DrivesTest, CaseInsensitiveResolutionBothWaysAndTheCaseClash) {
   RealFiles().Read(h, buffer, sizeof buffer, got);
   EXPECT_EQ(std::string(buffer, got), "long folder");
   RealFiles().Close(h);
+}
+
+TEST_F(DrivesTest, KeptFolderListingsFollowChangesToTheFolder) {
+  // Listings of settled folders are kept between lookups; an entry added or
+  // removed afterwards must still decide the next lookup.
+  Mkdir("screens");
+  const std::string base = test::DosPathOf(dir_.path());
+  auto settle = [&] {  // the folder's last change lies well in the past
+    timespec old[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir_.path().c_str(), old, 0), 0);
+  };
+  settle();
+  EXPECT_EQ(HostPathOf(base + "\\SCREENS").value_or("?"), dir_ / "screens");
+  Mkdir("Screens");  // first in byte order from now on
+  EXPECT_EQ(HostPathOf(base + "\\SCREENS").value_or("?"), dir_ / "Screens");
+  settle();
+  EXPECT_EQ(HostPathOf(base + "\\SCREENS").value_or("?"), dir_ / "Screens");
+  ASSERT_EQ(rmdir((dir_ / "Screens").c_str()), 0);
+  EXPECT_EQ(HostPathOf(base + "\\SCREENS").value_or("?"), dir_ / "screens");
 }
 
 }  // namespace
