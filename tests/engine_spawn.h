@@ -20,8 +20,6 @@
 
 #include "tests/support/test_support.h"
 
-extern char** environ;
-
 namespace kaliven::test {
 
 class SpawnedProcess {
@@ -29,15 +27,7 @@ class SpawnedProcess {
   SpawnedProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& workingDirectory, const std::map<std::string, std::string>& setEnv,
                  const std::vector<std::string>& unsetEnv = {}) {
-    std::map<std::string, std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      std::string text = *entry;
-      size_t equals = text.find('=');
-      if (equals != std::string::npos) env[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    for (const auto& name : unsetEnv) env.erase(name);
-    for (const auto& [name, value] : setEnv) env[name] = value;
-    for (const auto& [name, value] : env) envText_.push_back(name + "=" + value);
+    envText_ = ChildEnvironment(setEnv, unsetEnv);
     for (std::string& text : envText_) envp_.push_back(text.data());
     envp_.push_back(nullptr);
     program_ = program;

@@ -54,20 +54,26 @@ void WriteFile(const std::string& hostPath, const std::string& contents) {
 
 bool FileExists(const std::string& hostPath) { return access(hostPath.c_str(), F_OK) == 0; }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const ProcessOptions& options) {
-  // Everything the child needs is built before the fork: a forked child of a
-  // multi-threaded test may make only async-signal-safe calls before exec.
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& setEnv,
+                                          const std::vector<std::string>& unsetEnv) {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text = *entry;
     size_t equals = text.find('=');
     if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
   }
-  for (const auto& name : options.unsetEnv) environment.erase(name);
-  for (const auto& [name, value] : options.setEnv) environment[name] = value;
-  std::vector<std::string> environmentText;
-  for (const auto& [name, value] : environment) environmentText.push_back(name + "=" + value);
+  for (const auto& name : unsetEnv) environment.erase(name);
+  for (const auto& [name, value] : setEnv) environment[name] = value;
+  std::vector<std::string> texts;
+  for (const auto& [name, value] : environment) texts.push_back(name + "=" + value);
+  return texts;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options) {
+  // Everything the child needs is built before the fork: a forked child of a
+  // multi-threaded test may make only async-signal-safe calls before exec.
+  std::vector<std::string> environmentText = ChildEnvironment(options.setEnv, options.unsetEnv);
   std::vector<char*> envp;
   for (std::string& text : environmentText) envp.push_back(text.data());
   envp.push_back(nullptr);

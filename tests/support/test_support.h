@@ -39,6 +39,12 @@ struct ProcessOptions {
   int timeoutSeconds = 120;                      // killed after this
 };
 
+// This process's environment with setEnv added or replaced and unsetEnv
+// removed, as "NAME=value" texts for execve (built before a fork: the child
+// of a multi-threaded test may only make async-signal-safe calls).
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& setEnv,
+                                          const std::vector<std::string>& unsetEnv);
+
 // Runs program with arguments, standard output and error captured through a
 // pipe (so the program runs headless), and waits for it.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
