@@ -180,13 +180,14 @@ TEST_F(StartDirectoryTest, RootSubdirectoryAndTooLong) {
   EXPECT_EQ(recorder.asked, "C:\\KALIVEN.CFG");
   EXPECT_EQ(Settings.Passes, 7);
 
-  // 78 characters fit with the backslash; one more does not.
-  std::string sub = std::string(75, 'A');  // "C:\" + 75 = 78
+  // 66 characters fit with the backslash, so that every 8.3 name in the
+  // start directory fits a DOS path of 79; one more does not.
+  std::string sub = std::string(63, 'A');  // "C:\" + 63 = 66
   std::filesystem::create_directory(dir / sub);
   std::filesystem::current_path(dir / sub);
   CaptureStartDirectory();
   EXPECT_EQ(StartDirectory, "C:\\" + sub + "\\");
-  EXPECT_EQ(StartDirectory.size(), 79u);
+  EXPECT_EQ(StartDirectory.size(), 67u);
 
   std::filesystem::create_directory(dir / (sub + "B"));
   std::filesystem::current_path(dir / (sub + "B"));
@@ -196,7 +197,7 @@ TEST_F(StartDirectoryTest, RootSubdirectoryAndTooLong) {
         platform::SetPlainOutputForTesting([](std::string_view text) { std::fputs(std::string(text).c_str(), stderr); });
         CaptureStartDirectory();
       },
-      ::testing::ExitedWithCode(10), "longer than 79 characters: add a DRIVE line");
+      ::testing::ExitedWithCode(10), "longer than 67 characters: add a DRIVE line");
 
   // A blank in a folder name: no DOS form at all.
   std::filesystem::create_directory(dir / "with blank");

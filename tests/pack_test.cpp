@@ -251,7 +251,7 @@ TEST_F(PackProgramTest, RunsThatCannotStartSayWhyAndExitWith10) {
   const std::vector<Case> cases = {
       {"EMPTY", false, " ERROR  : 10410\nData file not found\n"},
       {"WITH BLANK", true, "The start directory has no DOS name: add a DRIVE line.\n"},
-      {std::string(80, 'L'), true, "Start directory longer than 79 characters: add a DRIVE line.\n"},
+      {std::string(80, 'L'), true, "Start directory longer than 67 characters: add a DRIVE line.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
