@@ -36,11 +36,11 @@ namespace kaliven {
 namespace {
 
 constexpr std::size_t kConfigLineLength = 79;
-// Every file of the system in the start directory (the longest names are
-// 8.3 names of 12 characters: KALIVEN.DAT, MORVTEMP001, the temporary file)
-// must fit a DOS path of 79 characters; so the start directory, with its
-// backslash, holds at most 79 - 12 = 67.
-constexpr std::size_t kMaxStartDirectory = 67;
+// Every file of the system in the start directory must fit a DOS path of
+// 79 characters. The longest names are of 11 characters (KALIVEN.DAT,
+// KALIVEN.SAV, MORVLOG.001, MORVTEMP001; the temporary file has 8), so the
+// start directory, with its backslash, holds at most 79 - 11 = 68.
+constexpr std::size_t kMaxStartDirectory = 68;
 constexpr int32_t kDefaultPasses = 10;
 constexpr int32_t kDefaultPurgeLineCount = 2000;
 constexpr int kRandomNodes = 5;
@@ -153,7 +153,7 @@ std::string StartDirectoryForm() {
 const char* StartDirectoryProblem() {
   std::string directory = StartDirectoryForm();
   if (directory.empty()) return "The start directory has no DOS name: add a DRIVE line.";
-  if (directory.size() > kMaxStartDirectory) return "Start directory longer than 67 characters: add a DRIVE line.";
+  if (directory.size() > kMaxStartDirectory) return "Start directory longer than 68 characters: add a DRIVE line.";
   return nullptr;
 }
 

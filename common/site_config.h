@@ -16,7 +16,7 @@ struct SiteSettings {
 };
 
 // Set once at start-up, then only read.
-extern std::string StartDirectory;  // DOS form with trailing backslash, at most 67 characters
+extern std::string StartDirectory;  // DOS form with trailing backslash, at most 68 characters
 extern uint16_t NodeNumber;
 extern SiteSettings Settings;
 
@@ -26,8 +26,9 @@ extern SiteSettings Settings;
 // source; node 0 and nodes above 250 are left to the database's range check.
 void DetermineNodeNumber();
 // Why the current directory cannot be the start directory: it has no DOS
-// form, or its DOS form with the backslash is longer than 67 characters, so
-// that a file name of 12 characters in it would not fit a DOS path of 79.
+// form, or its DOS form with the backslash is longer than 68 characters, so
+// that a file name of 11 characters in it (KALIVEN.DAT) would not fit a DOS
+// path of 79.
 // The message the programs stop with (it names the limit and the DRIVE line
 // that avoids it), or nullptr when it can.
 const char* StartDirectoryProblem();

@@ -187,7 +187,7 @@ TEST_F(StartDirectoryTest, RootSubdirectoryAndTooLong) {
   std::filesystem::current_path(dir / sub);
   CaptureStartDirectory();
   EXPECT_EQ(StartDirectory, "C:\\" + sub + "\\");
-  EXPECT_EQ(StartDirectory.size(), 67u);
+  EXPECT_EQ(StartDirectory.size(), 68u);
 
   std::filesystem::create_directory(dir / (sub + "B"));
   std::filesystem::current_path(dir / (sub + "B"));
@@ -197,7 +197,7 @@ TEST_F(StartDirectoryTest, RootSubdirectoryAndTooLong) {
         platform::SetPlainOutputForTesting([](std::string_view text) { std::fputs(std::string(text).c_str(), stderr); });
         CaptureStartDirectory();
       },
-      ::testing::ExitedWithCode(10), "longer than 67 characters: add a DRIVE line");
+      ::testing::ExitedWithCode(10), "longer than 68 characters: add a DRIVE line");
 
   // A blank in a folder name: no DOS form at all.
   std::filesystem::create_directory(dir / "with blank");

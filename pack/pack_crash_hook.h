@@ -13,4 +13,8 @@ namespace kaliven {
 // Installs the crash point's file system wrapper when the environment asks.
 void InstallPackCrashHookFromEnvironment();
 
+// KALIVEN_TEST_FREE_SPACE=bytes: the free space the run finds on its drive,
+// to show the check before the move without filling a disk.
+void InstallFreeSpaceHookFromEnvironment();
+
 }  // namespace kaliven
