@@ -180,9 +180,10 @@ TEST_F(StartDirectoryTest, RootSubdirectoryAndTooLong) {
   EXPECT_EQ(recorder.asked, "C:\\KALIVEN.CFG");
   EXPECT_EQ(Settings.Passes, 7);
 
-  // 66 characters fit with the backslash, so that every 8.3 name in the
-  // start directory fits a DOS path of 79; one more does not.
-  std::string sub = std::string(63, 'A');  // "C:\" + 63 = 66
+  // 68 characters with the backslash fit, so that every file name of the
+  // system (11 characters) in the start directory fits a DOS path of 79;
+  // one more does not.
+  std::string sub = std::string(64, 'A');  // "C:\" + 64 = 67, and the backslash
   std::filesystem::create_directory(dir / sub);
   std::filesystem::current_path(dir / sub);
   CaptureStartDirectory();

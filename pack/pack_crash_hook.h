@@ -1,5 +1,5 @@
-// Test hook of prundex: a crash at a chosen point of the pack, to show that
-// a killed run never loses a rotation set.
+// Test hooks of prundex. A crash at a chosen point of the pack, to show that
+// a killed run never loses a rotation set, and a chosen free disk space.
 //
 //   KALIVEN_TEST_CRASH_IN_PACK=n
 //

@@ -21,7 +21,7 @@ constexpr uint8_t kNoNetwork = 0;
 constexpr int32_t kMemoryToKeepFree = 40000;
 
 // The database's files are named relative to the current directory, which
-// therefore needs a DOS form of at most 79 characters; without one every
+// therefore needs a DOS form of at most 68 characters; without one every
 // name would fail to resolve and the run would report a data file missing
 // that is there. The same texts as the other programs' start-up.
 bool StartDirectoryUsable() {
