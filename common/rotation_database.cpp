@@ -128,7 +128,8 @@ bool OpenRotationDatabase(std::string_view directory) {
   LogStoreError(error);
   if (RebuildRepairs(error)) WriteLog("@  Run PRUNDEX to rebuild the database.");
   platform::ClearConsole();
-  ShowNotice(" ERROR ", "View KALIVEN.LOG for details.", true);
+  // The message names the node's real log, where the lines above went.
+  ShowNotice(" ERROR ", "View " + LogFileBaseName() + " for details.", true);
   EndProgram(30);
 }
 
@@ -188,7 +189,7 @@ bool UnlockDatabase() {
 
 void ReportKeyAddFailure() {
   uint16_t error = StoreError;
-  ShowNotice(" BTREE ERROR ", "Error adding key word. See QUBR.LOG", true);
+  ShowNotice(" BTREE ERROR ", "Error adding key word. See " + LogFileBaseName(), true);
   WriteLog("@  Error Adding key , Error = " + Decimal(error));
   LogStoreError(error);
   UnlockDatabase();
