@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/activity_log.h"
+#include "common/file_sharing.h"
 #include "common/notice.h"
 #include "common/site_config.h"
 #include "engine/candidate_list.h"
@@ -47,27 +48,6 @@ void NoteSignalEnding() {
 }
 
 }  // namespace
-
-SharingProbe ProbeFileSharing() {
-  platform::FileSystem& files = platform::Files();
-  std::string directory = platform::CurrentDosDirectory();
-  std::string probe;
-  platform::Handle handle = platform::kNoHandle;
-  if (directory.empty()) return SharingProbe::Missing;
-  if (files.CreateUnique(directory, probe, handle) != platform::dos::kOk) {
-    // A folder this user may not write says nothing about file sharing: it
-    // is the reason the run cannot work here, and it is named as such.
-    return files.LastError().code == platform::dos::kAccessDenied ? SharingProbe::NoWritePermission
-                                                                  : SharingProbe::Missing;
-  }
-  bool locked = files.LockRegion(handle, 0, 1) == platform::dos::kOk;
-  bool unlocked = locked && files.UnlockRegion(handle, 0, 1) == platform::dos::kOk;
-  files.Close(handle);
-  files.Delete(probe);
-  return locked && unlocked ? SharingProbe::Works : SharingProbe::Missing;
-}
-
-bool FileSharingWorks() { return ProbeFileSharing() == SharingProbe::Works; }
 
 void FinishRun() {
   if (Settings.PurgeEnabled) PurgeLog();

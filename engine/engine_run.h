@@ -14,15 +14,6 @@
 
 namespace kaliven {
 
-// The start-up check for file sharing: a region lock on a temporary file in
-// the current directory can be taken and given back. A folder in which this
-// user may not create the probe is told apart: the run stops with exit code
-// 1 and "No write permission in the start directory." instead of the
-// " SHARE " notice.
-enum class SharingProbe { Works, Missing, NoWritePermission };
-SharingProbe ProbeFileSharing();
-bool FileSharingWorks();
-
 // The end-of-run steps: purge, dispose of the list, restore the attribute,
 // delete the temporary file, the ending log line.
 void FinishRun();
