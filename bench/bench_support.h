@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,6 +105,18 @@ class TempFolder {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+  }
+  // The same with a name in upper case only (prefix given so): its DOS form
+  // then matches it exactly.
+  struct UpperCaseName {};
+  TempFolder(const std::string& prefix, UpperCaseName) {
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      char digits[9];
+      std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(entropy()));
+      std::string path = "/tmp/" + prefix + "-" + digits;
+      if (mkdir(path.c_str(), 0700) == 0) path_ = path;
+    }
   }
   ~TempFolder() {
     if (!path_.empty()) {

@@ -1,40 +1,62 @@
 // One engine run over 100 rotation sets and 100 destinations, headless,
-// side by side with the plain cost of reading and writing the same files in
-// this process.
+// side by side with a plain copy of the same files by a program of its own,
+// in the same run.
 //
-// The site (built once, under /tmp): KALIVEN.CFG ("LOG ON", "PASSES 0"), the
-// rotation database with 100 sets, each with its own destination screen
-// and four source screens (the ANSI test screens), all due now. Benchmarks:
+// The site (built once per kind, under /tmp), laid out as sysops lay out a
+// Linux board: the host folders in lower case, the DOS paths in the sets in
+// upper case, the screens' names in upper case.
+//   <site>/node      start directory: KALIVEN.CFG ("LOG ON", "PASSES 0"),
+//                    the rotation database with 100 sets, all due now
+//   <site>/display   D001.ANS .. D100.ANS, one destination per set
+//   <site>/screens   the ANSI test screens; each set has four of them
+// The site folder's own name is upper case, so that C:\TMP\KALIVEN-ENGINE-...
+// finds it without listing /tmp, which on a shared machine changes many
+// times a second (a real site's parents, /srv or /home, do not), and the
+// benchmark waits until the site's folders have settled (folder_listing.h)
+// before it measures.
+// Benchmarks:
 //   EngineRun/random           `kaliven` as a child process, every set random
 //   EngineRun/half_sequential  the same with every second set sequential
 //                              (each of those writes its marker back under
 //                              the database lock, in save mode)
-//   PlainCopy/in_process       read the 100 records and, for every set, read
-//                              one source screen and write it over the
-//                              destination: the floor of the same work
+//   PlainCopy/program          bench/plain_copy as a child: for every set one
+//                              of its screens chosen at random, read and
+//                              written over the destination as cp does
+//                              (O_TRUNC): the goal's yardstick
+//   PlainCopy/in_place         the same program writing over each destination
+//                              and cutting it to length, the way the engine
+//                              rewrites a screen under its lease
 //   ProcessStart/true          start and reap /bin/true: what any program
 //                              start costs on this machine
 // Counters: peak resident memory of the child (getrusage ru_maxrss). The
-// summary prints the ratio EngineRun / PlainCopy and checks the goals
-// (within 3 times the plain copy, under 8 MiB).
+// summary prints the ratio EngineRun / PlainCopy/program and checks the
+// goals (at most 1.0 times the plain copy, under 8 MiB), then the system
+// calls of one engine run and one plain copy by kind (traced, untimed;
+// --kaliven_no_syscalls leaves that out).
 //
 // Extra flag: --kaliven_site_only[=sequential] builds a site, prints its
-// folder and leaves it for profiling the engine by hand.
+// start directory and leaves the site for profiling the engine by hand.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/syscall_count.h"
 #include "common/day_number.h"
 #include "common/rotation_set.h"
 #include "common/set_keys.h"
@@ -84,17 +106,33 @@ std::string DestinationName(int set) {
 
 struct Site {
   std::unique_ptr<TempFolder> folder;
+  std::string node;          // host folder: the start directory
   std::string sources;       // host folder of the source screens
   std::string destinations;  // host folder of the destination screens
+  std::string copyList;      // plain_copy's list of destinations and their screens
   std::vector<std::string> screens;
 };
+
+// The DOS form of a host path as a sysop types it: upper case.
+std::string UpperDosPathOf(const std::string& hostPath) {
+  std::string dos = DosPathOf(hostPath);
+  for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return dos;
+}
 
 std::string StoreFailure(const char* call) {
   return std::string(call) + " failed: " + std::to_string(StoreError) + " " + StoreMessage(StoreError);
 }
 
+// The screens of set number set.
+std::vector<std::string> ScreensOf(const Site& site, int set) {
+  std::vector<std::string> names;
+  for (int k = 0; k < kScreensPerSet; ++k) names.push_back(site.screens[static_cast<size_t>(set + k) % site.screens.size()]);
+  return names;
+}
+
 bool WriteDatabase(const Site& site, bool halfSequential, std::string& error) {
-  std::string base = DosPathOf(site.folder->path()) + "\\KALIVEN";
+  std::string base = UpperDosPathOf(site.node) + "\\KALIVEN";
   if (StoreInit(0, 0, 0) == 0) {
     error = StoreFailure("StoreInit");
     return false;
@@ -110,12 +148,11 @@ bool WriteDatabase(const Site& site, bool halfSequential, std::string& error) {
     RotationSet record;
     NewRotationSet(record, set, DayNumberOf(2000, 1, 1));
     record.DestName.Set(DestinationName(set));
-    record.DestPath.Set(DosPathOf(site.destinations));
-    record.SourceDir.Set(DosPathOf(site.sources));
-    record.ScreenCount = kScreensPerSet;
-    for (int k = 0; k < kScreensPerSet; ++k) {
-      record.Screens[k].Set(site.screens[static_cast<size_t>(set + k) % site.screens.size()]);
-    }
+    record.DestPath.Set(UpperDosPathOf(site.destinations));
+    record.SourceDir.Set(UpperDosPathOf(site.sources));
+    std::vector<std::string> screens = ScreensOf(site, set);
+    record.ScreenCount = static_cast<int16_t>(screens.size());
+    for (size_t k = 0; k < screens.size(); ++k) record.Screens[k].Set(screens[k]);
     record.ScreenSummary.Set(std::to_string(kScreensPerSet) + " SELECTED");
     record.StartDate = DayNumberOf(2000, 1, 1);
     record.EndDate = kLastDayNumber;
@@ -139,32 +176,43 @@ const Site* TheSite(bool halfSequential, std::string& error) {
   auto found = sites.find(halfSequential);
   if (found != sites.end()) return found->second.get();
   auto site = std::make_unique<Site>();
-  site->folder = std::make_unique<TempFolder>("kaliven-engine");
+  site->folder = std::make_unique<TempFolder>("KALIVEN-ENGINE", TempFolder::UpperCaseName{});
   site->screens = TestScreenNames();
   if (!site->folder->ok() || site->screens.empty()) {
     error = "no site folder or no test screens in " + std::string(kTestScreens);
     return nullptr;
   }
-  site->sources = site->folder->path() + "/SRC";
-  site->destinations = site->folder->path() + "/DST";
-  std::filesystem::create_directories(site->sources);
-  std::filesystem::create_directories(site->destinations);
+  site->node = site->folder->path() + "/node";
+  site->sources = site->folder->path() + "/screens";
+  site->destinations = site->folder->path() + "/display";
+  site->copyList = site->folder->path() + "/copy.list";
+  for (const std::string& folder : {site->node, site->sources, site->destinations}) {
+    std::filesystem::create_directories(folder);
+  }
   for (const std::string& name : site->screens) {
     std::filesystem::copy_file(std::string(kTestScreens) + "/" + name, site->sources + "/" + name);
     std::filesystem::permissions(site->sources + "/" + name, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
   }
+  std::string list;
   for (int set = 1; set <= kSets; ++set) {
-    if (!WriteWhole(site->destinations + "/" + DestinationName(set), "old screen\r\n")) {
+    const std::string destination = site->destinations + "/" + DestinationName(set);
+    if (!WriteWhole(destination, "old screen\r\n")) {
       error = "cannot write the destinations";
       return nullptr;
     }
+    list += destination;
+    for (const std::string& screen : ScreensOf(*site, set)) list += "\t" + site->sources + "/" + screen;
+    list += "\n";
   }
-  if (!WriteWhole(site->folder->path() + "/KALIVEN.CFG", "LOG ON\r\nPASSES 0\r\n")) {
-    error = "cannot write KALIVEN.CFG";
+  if (!WriteWhole(site->copyList, list) || !WriteWhole(site->node + "/KALIVEN.CFG", "LOG ON\r\nPASSES 0\r\n")) {
+    error = "cannot write KALIVEN.CFG or the copy list";
     return nullptr;
   }
   if (!WriteDatabase(*site, halfSequential, error)) return nullptr;
+  // Folders changed a moment ago are read again at every lookup; a site
+  // in service has not just been made.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   return sites.emplace(halfSequential, std::move(site)).first->second.get();
 }
 
@@ -177,9 +225,31 @@ struct ChildResult {
   long maxResidentKiB = 0;
 };
 
-// Runs program in directory with standard output and error on /dev/null
-// (so the programs run headless) and MORVNODE=1.
-std::optional<ChildResult> RunChild(const std::string& program, const std::string& directory) {
+// The environment of the children: this one's with MORVNODE=1 and no
+// WCNODEID, as "NAME=value" texts.
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    std::string text = *variable;
+    if (text.rfind("MORVNODE=", 0) == 0 || text.rfind("WCNODEID=", 0) == 0) continue;
+    environment.push_back(text);
+  }
+  environment.push_back("MORVNODE=1");
+  return environment;
+}
+
+// Runs program with arguments in directory with standard output and error
+// on /dev/null (so the programs run headless).
+std::optional<ChildResult> RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::string& directory) {
+  static std::vector<std::string> environment = ChildEnvironment();
+  std::vector<char*> envp;
+  for (std::string& text : environment) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argText = arguments;
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (std::string& text : argText) argv.push_back(text.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
@@ -190,10 +260,7 @@ std::optional<ChildResult> RunChild(const std::string& program, const std::strin
       dup2(null, STDERR_FILENO);
     }
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
-    setenv("MORVNODE", "1", 1);
-    unsetenv("WCNODEID");
-    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    execve(program.c_str(), arguments, environ);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   int status = 0;
@@ -206,10 +273,45 @@ std::optional<ChildResult> RunChild(const std::string& program, const std::strin
 }
 
 std::string EngineProgram() { return std::string(KALIVEN_BIN_DIR) + "/kaliven"; }
+std::string PlainCopyProgram() { return std::string(KALIVEN_BENCH_BIN_DIR) + "/plain_copy"; }
 
 // ---------------------------------------------------------------------------
 // The benchmarks.
 // ---------------------------------------------------------------------------
+
+// Runs the child in every iteration; between iterations (untimed) between()
+// runs.
+void TimeChild(benchmark::State& state, const Site& site, const std::string& program,
+               const std::vector<std::string>& arguments, const std::string& directory,
+               const std::function<void()>& between) {
+  if (!std::filesystem::exists(program)) {
+    state.SkipWithError(("not built: " + program).c_str());
+    return;
+  }
+  long peakKiB = 0;
+  for (auto _ : state) {
+    std::optional<ChildResult> result = RunChild(program, arguments, directory);
+    if (!result || result->exitCode != 0) {
+      std::string message = program + " ended with exit code " + std::to_string(result ? result->exitCode : -1);
+      state.SkipWithError(message.c_str());
+      return;
+    }
+    peakKiB = std::max(peakKiB, result->maxResidentKiB);
+    if (between) {
+      state.PauseTiming();
+      between();
+      state.ResumeTiming();
+    }
+  }
+  // Every destination must hold a source screen now.
+  std::string destination = ReadWhole(site.destinations + "/" + DestinationName(1));
+  if (destination.rfind("old screen", 0) == 0) state.SkipWithError("the run copied nothing");
+  state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+}
+
+// The node's log grows by a line per copy; every run starts from an
+// empty one (which exists, as it does on a site in service).
+void EmptyTheLog(const Site& site) { truncate((site.node + "/MORVLOG.001").c_str(), 0); }
 
 void EngineRun(benchmark::State& state, bool halfSequential) {
   std::string error;
@@ -218,63 +320,57 @@ void EngineRun(benchmark::State& state, bool halfSequential) {
     state.SkipWithError(error.c_str());
     return;
   }
-  if (!std::filesystem::exists(EngineProgram())) {
-    state.SkipWithError(("not built: " + EngineProgram()).c_str());
-    return;
-  }
-  long peakKiB = 0;
-  for (auto _ : state) {
-    std::optional<ChildResult> result = RunChild(EngineProgram(), site->folder->path());
-    if (!result || result->exitCode != 0) {
-      std::string message = "kaliven ended with exit code " + std::to_string(result ? result->exitCode : -1);
-      state.SkipWithError(message.c_str());
-      return;
-    }
-    peakKiB = std::max(peakKiB, result->maxResidentKiB);
-    state.PauseTiming();
-    // The log grows by a line per copy; start every run from none.
-    std::filesystem::remove(site->folder->path() + "/MORVLOG.001");
-    state.ResumeTiming();
-  }
-  // Every destination must hold a source screen now.
-  std::string destination = ReadWhole(site->destinations + "/" + DestinationName(1));
-  if (destination.rfind("old screen", 0) == 0) state.SkipWithError("the run copied nothing");
-  state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  TimeChild(state, *site, EngineProgram(), {}, site->node, [site] { EmptyTheLog(*site); });
 }
 
-void PlainCopy(benchmark::State& state) {
+void PlainCopy(benchmark::State& state, bool inPlace) {
   std::string error;
   const Site* site = TheSite(false, error);
   if (site == nullptr) {
     state.SkipWithError(error.c_str());
     return;
   }
-  std::string database = site->folder->path() + "/KALIVEN.DAT";
-  std::vector<char> record(1525);
-  for (auto _ : state) {
-    std::ifstream data(database, std::ios::binary);
-    for (int set = 1; set <= kSets; ++set) {
-      data.seekg(static_cast<std::streamoff>(set) * 1525);
-      data.read(record.data(), static_cast<std::streamsize>(record.size()));
-      benchmark::DoNotOptimize(record.data());
-      const std::string& source = site->screens[static_cast<size_t>(set) % site->screens.size()];
-      std::string contents = ReadWhole(site->sources + "/" + source);
-      if (!WriteWhole(site->destinations + "/" + DestinationName(set), contents)) {
-        state.SkipWithError("cannot write a destination");
-        return;
-      }
-    }
-  }
+  std::vector<std::string> arguments;
+  if (inPlace) arguments.push_back("--in-place");
+  arguments.push_back(site->copyList);
+  TimeChild(state, *site, PlainCopyProgram(), arguments, "", {});
 }
 
 void ProcessStart(benchmark::State& state) {
   for (auto _ : state) {
-    std::optional<ChildResult> result = RunChild("/bin/true", "");
+    std::optional<ChildResult> result = RunChild("/bin/true", {}, "");
     if (!result || result->exitCode != 0) {
       state.SkipWithError("/bin/true failed");
       return;
     }
   }
+}
+
+// The system calls of one engine run and of one plain copy, by kind.
+void PrintSystemCalls() {
+  std::string error;
+  const Site* site = TheSite(false, error);
+  if (site == nullptr) return;
+  EmptyTheLog(*site);
+  std::optional<SyscallCounts> engine = CountSyscalls(EngineProgram(), {}, site->node, ChildEnvironment());
+  std::optional<SyscallCounts> plain = CountSyscalls(PlainCopyProgram(), {site->copyList}, "", ChildEnvironment());
+  if (!engine || !plain) {
+    std::printf("\nSystem calls: cannot trace child processes here (ptrace refused)\n");
+    return;
+  }
+  std::map<std::string, std::pair<uint64_t, uint64_t>> rows;
+  for (const auto& [kind, count] : engine->byKind) rows[kind].first = count;
+  for (const auto& [kind, count] : plain->byKind) rows[kind].second = count;
+  std::vector<std::pair<std::string, std::pair<uint64_t, uint64_t>>> sorted(rows.begin(), rows.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+  std::printf("\nSystem calls of one run (%d sets), by kind:\n%-18s %10s %12s\n", kSets, "kind", "kaliven",
+              "plain_copy");
+  for (const auto& [kind, counts] : sorted) {
+    std::printf("%-18s %10llu %12llu\n", kind.c_str(), static_cast<unsigned long long>(counts.first),
+                static_cast<unsigned long long>(counts.second));
+  }
+  std::printf("%-18s %10llu %12llu\n", "total", static_cast<unsigned long long>(engine->total),
+              static_cast<unsigned long long>(plain->total));
 }
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -283,29 +379,38 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      if (run.error_occurred) continue;
+      // Medians when the runs were repeated, else the single run.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
       std::string name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Iteration && medians_.count(name)) continue;
+      if (median) medians_.insert(name);
       seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
       auto rss = run.counters.find("peak_rss_MiB");
       if (rss != run.counters.end()) rss_[name] = rss->second.value;
     }
   }
   void Finalize() override {
-    auto plain = seconds_.find("PlainCopy/in_process");
-    auto start = seconds_.find("ProcessStart/true");
+    auto plain = seconds_.find("PlainCopy/program");
     if (plain == seconds_.end()) return;
     std::printf("\nSummary: plain copy %.2f ms", plain->second * 1e3);
-    if (start != seconds_.end()) std::printf(", process start %.2f ms", start->second * 1e3);
+    if (auto inPlace = seconds_.find("PlainCopy/in_place"); inPlace != seconds_.end()) {
+      std::printf(", in place %.2f ms", inPlace->second * 1e3);
+    }
+    if (auto start = seconds_.find("ProcessStart/true"); start != seconds_.end()) {
+      std::printf(", process start %.2f ms", start->second * 1e3);
+    }
     std::printf("\n");
     for (const char* name : {"EngineRun/random", "EngineRun/half_sequential"}) {
       auto run = seconds_.find(name);
       if (run == seconds_.end()) continue;
       double ratio = run->second / plain->second;
       double rss = rss_[name];
-      std::printf("%-26s %8.2f ms  ratio to plain copy %6.2f (goal 3: %s)  peak RSS %.2f MiB (goal 8: %s)", name,
-                  run->second * 1e3, ratio, ratio <= 3 ? "ok" : "MISSED", rss, rss < 8 ? "ok" : "MISSED");
-      if (start != seconds_.end()) {
-        std::printf("  without process start %.2f", (run->second - start->second) / plain->second);
+      std::printf("%-26s %8.2f ms  ratio to plain copy %5.2f (goal 1.0: %s)  peak RSS %.2f MiB (goal 8: %s)", name,
+                  run->second * 1e3, ratio, ratio <= 1.0 ? "ok" : "MISSED", rss, rss < 8 ? "ok" : "MISSED");
+      if (auto inPlace = seconds_.find("PlainCopy/in_place"); inPlace != seconds_.end()) {
+        std::printf("  to the copy in place %.2f", run->second / inPlace->second);
       }
       std::printf("\n");
     }
@@ -314,6 +419,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> seconds_;
   std::map<std::string, double> rss_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace
@@ -321,10 +427,19 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   using namespace kaliven::bench;
-  // --kaliven_site_only[=sequential]: build a site, print its folder, keep
-  // it and stop (to profile the engine by hand: cd there and run kaliven).
+  bool systemCalls = true;
+  // --kaliven_site_only[=sequential]: build a site, print its start
+  // directory, keep it and stop (to profile the engine by hand: cd there
+  // and run kaliven).
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
+    if (argument == "--kaliven_no_syscalls") {
+      systemCalls = false;
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      --i;
+      continue;
+    }
     if (argument.rfind("--kaliven_site_only", 0) != 0) continue;
     std::string error;
     const Site* site = TheSite(argument == "--kaliven_site_only=sequential", error);
@@ -332,7 +447,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    std::printf("%s\n", site->folder->path().c_str());
+    std::printf("%s\n", site->node.c_str());
     site->folder->Keep();
     return 0;
   }
@@ -344,10 +459,16 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("EngineRun/half_sequential", [](benchmark::State& state) { EngineRun(state, true); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("PlainCopy/in_process", PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("PlainCopy/program", [](benchmark::State& state) { PlainCopy(state, false); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("PlainCopy/in_place", [](benchmark::State& state) { PlainCopy(state, true); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("ProcessStart/true", ProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime();
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (systemCalls) PrintSystemCalls();
   benchmark::Shutdown();
   return 0;
 }

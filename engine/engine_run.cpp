@@ -60,6 +60,9 @@ void FinishRun() {
 }
 
 int EngineRun() {
+  // The run never changes its working directory; every file of it is named
+  // by a DOS path, and the folders of those paths are looked up once.
+  platform::PathMemoryForRun pathMemory;
   // A start directory without a DOS form that fits stops the run here, with
   // the message that says so, before any file is looked for.
   if (StartDirectoryProblem() != nullptr) CaptureStartDirectory();

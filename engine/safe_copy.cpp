@@ -6,6 +6,7 @@
 #include "common/activity_log.h"
 #include "engine/screen_text_copy.h"
 #include "platform/dos_path.h"
+#include "platform/host_resolution.h"
 #include "platform/screen.h"
 
 namespace kaliven {
@@ -105,6 +106,9 @@ std::string DirectoryOf(const std::string& dosPath) {
 CopyOutcome SafeCopy(const CopyCandidate& entry) {
   const std::string& source = entry.SourceFile;
   const std::string& destination = entry.DestFile;
+  // The checks and the copy ask about the same source and destination
+  // several times; each is looked up on the host once.
+  platform::ResolveEachPathOnce onePerCopy;
 
   if (!Exists(source, false)) {
     BlankLine();
@@ -125,8 +129,8 @@ CopyOutcome SafeCopy(const CopyCandidate& entry) {
   // rewriting the file from itself would empty it.
   if (platform::DosUpper(source) == platform::DosUpper(destination)) return CopyOutcome::NothingToCopy;
   uint8_t attributes = 0;
-  if (Files().GetAttributes(destination, attributes) == platform::dos::kOk &&
-      (attributes & (platform::kAttrSystem | platform::kAttrVolume)) != 0) {
+  const bool destinationThere = Files().GetAttributes(destination, attributes) == platform::dos::kOk;
+  if (destinationThere && (attributes & (platform::kAttrSystem | platform::kAttrVolume)) != 0) {
     // A device or a pipe where the screen should be is no screen to rewrite.
     BlankLine();
     Console("* " + destination + " does not exist.");
@@ -134,7 +138,7 @@ CopyOutcome SafeCopy(const CopyCandidate& entry) {
     WriteLog("!  " + destination + " DOES NOT EXIST");
     return CopyOutcome::NothingToCopy;
   }
-  if (!Exists(destination, false)) {
+  if (!destinationThere || (attributes & platform::kAttrDirectory) != 0) {
     WriteLog("!  DEST FILE NOT FOUND : COPYING FILE ");
     return CopyScreenFile(entry, kNoHandle);
   }

@@ -36,6 +36,13 @@ class SourceReader {
 
  private:
   bool Refill() {
+    // A read that delivered less than it asked for met the end of the file
+    // (the file services read on until then): asking again would only be
+    // told so once more.
+    if (sawEnd_) {
+      ended_ = true;
+      return false;
+    }
     uint32_t got = 0;
     uint16_t result = files_.Read(handle_, buffer_, kBlock, got);
     if (result != 0) error_ = result;
@@ -43,6 +50,7 @@ class SourceReader {
       ended_ = true;
       return false;
     }
+    sawEnd_ = got < kBlock;
     position_ = 0;
     filled_ = got;
     return true;
@@ -54,6 +62,7 @@ class SourceReader {
   uint32_t position_ = 0;
   uint32_t filled_ = 0;
   bool ended_ = false;
+  bool sawEnd_ = false;
   uint16_t error_ = 0;
 };
 

@@ -123,9 +123,9 @@ class FileSystem {
   //   Handle h;
   //   if (OpenForRewrite(dest, h) != 0) { LastError() says why; entry waits }
   //   ... (the file is open read/write and nobody else has it open) ...
-  //   BeginRewrite(h);            // the file is now empty for the new contents
+  //   BeginRewrite(h);            // writing starts at the beginning of the file
   //   Write(h, ...) ...           // the new contents
-  //   FinishRewrite(h);           // the new contents become visible; h is closed
+  //   FinishRewrite(h);           // cut to the new length and visible; h is closed
   // Close(h) instead of FinishRewrite leaves the old contents where it can
   // (see posix_files.cpp for how).
   //

@@ -29,8 +29,8 @@
 // another open of the file blocks (up to /proc/sys/fs/lease-break-time
 // seconds) until the holder releases it, and the holder is told by a signal;
 // so the new contents are written through the descriptor holding the lease
-// (truncate, write), and a reader that opens the screen meanwhile sees the
-// complete new screen once it gets in. The break signal is SIGIO, whose
+// (over the old ones, then cut to length), and a reader that opens the
+// screen meanwhile sees the complete new screen once it gets in. The break signal is SIGIO, whose
 // default action ends the process: a do-nothing handler is installed for it
 // before the first lease is taken (where the program has not set its own).
 //
@@ -89,17 +89,24 @@ struct Region {
 // One open file description: shared by a handle and its duplicates.
 struct Description {
   std::vector<Region> locks;
+  bool readOnly = false;  // opened for reading only (known at the open: never asked again)
 };
+
+std::shared_ptr<Description> DescriptionFor(int openFlags) {
+  auto description = std::make_shared<Description>();
+  description->readOnly = (openFlags & O_ACCMODE) == O_RDONLY;
+  return description;
+}
 
 // A handle opened by OpenForRewrite.
 struct Rewrite {
   bool leased = false;
   bool begun = false;
   bool created = false;   // CreateForRewrite: a new file, put in place without replacing
-  std::string hostPath;   // the destination (a symbolic link's target, resolved)
+  std::string hostPath;   // the destination (the fallback: a symbolic link's target, resolved)
   std::string tempPath;   // the fallback's temporary file, once begun
   int cleanupSlot = -1;   // the temporary file's registration for removal at exit
-  struct stat original{}; // mode and owner to carry over in the fallback
+  struct stat original{}; // the file as opened: its size, and the mode and owner the fallback carries over
 };
 
 struct HandleState {
@@ -263,15 +270,18 @@ class PosixFiles : public FileSystem {
 
   // Resolves dosPath for an operation on an existing file: 0, or the DOS
   // error (2 when the file is missing).
-  uint16_t ResolveExisting(std::string_view dosPath, std::string& hostPath);
-  uint16_t ResolveRenameEnds(std::string_view fromDosPath, std::string_view toDosPath, std::string& fromHost,
+  uint16_t ResolveExisting(std::string_view dosPath, HostResolution& resolution);
+  uint16_t ResolveRenameEnds(std::string_view fromDosPath, std::string_view toDosPath, HostResolution& from,
                              HostResolution& to, std::optional<DosPath>& toParsed);
-  // Opens hostPath with flags and applies the DOS rules (no directories; the
-  // read-only attribute refuses writing, for root too).
-  uint16_t OpenHost(const std::string& hostPath, int flags, bool writing, Handle& out);
+  // Opens hostPath with flags and applies the DOS rules (regular files only;
+  // the read-only attribute refuses writing, for root too). opened (if
+  // given) receives the open file's stat.
+  uint16_t OpenHost(const std::string& hostPath, int flags, bool writing, Handle& out,
+                    struct stat* opened = nullptr);
   uint16_t CloseRewrite(Handle handle, const std::shared_ptr<Rewrite>& rewrite, bool commit);
-  // True when a handle of this object holds a lease on the file at hostPath.
-  bool LeasedHere(const std::string& hostPath);
+  // True when a handle of this object holds a lease on the file (device and
+  // inode of info).
+  bool LeasedHere(const struct stat& info);
 
   mutable std::mutex mutex_;
   std::map<Handle, HandleState> handles_;
@@ -280,15 +290,15 @@ class PosixFiles : public FileSystem {
 
 // ---- Opening and closing ----------------------------------------------------
 
-uint16_t PosixFiles::ResolveExisting(std::string_view dosPath, std::string& hostPath) {
-  HostResolution resolution = ResolveDosPath(dosPath);
+uint16_t PosixFiles::ResolveExisting(std::string_view dosPath, HostResolution& resolution) {
+  resolution = ResolveDosPath(dosPath);
   if (resolution.error != 0) return Fail(resolution.error);
   if (!resolution.exists) return Fail(dos::kFileNotFound);
-  hostPath = resolution.hostPath;
   return dos::kOk;
 }
 
-uint16_t PosixFiles::OpenHost(const std::string& hostPath, int flags, bool writing, Handle& out) {
+uint16_t PosixFiles::OpenHost(const std::string& hostPath, int flags, bool writing, Handle& out,
+                              struct stat* opened) {
   // Without O_NONBLOCK the open of a FIFO (or of some devices) waits for a
   // peer that may never come, and an unattended run would hang there.
   int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -310,21 +320,22 @@ uint16_t PosixFiles::OpenHost(const std::string& hostPath, int flags, bool writi
     ::close(fd);
     return Fail((flags & O_CREAT) != 0 ? dos::kAccessDenied : dos::kFileNotFound);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Root passes every permission check, so the read-only attribute (the
   // owner's write bit) is checked here, as DOS would for anyone.
   if (S_ISDIR(info.st_mode) || (writing && (info.st_mode & S_IWUSR) == 0)) {
     ::close(fd);
     return Fail(dos::kAccessDenied);
   }
+  // O_NONBLOCK stays: only regular files get this far, and on them it
+  // changes nothing for reads, writes or locks (open(2)), so clearing it
+  // would cost two calls for nothing.
   out = fd;
-  Register(fd, std::make_shared<Description>());
+  Register(fd, DescriptionFor(flags));
+  if (opened != nullptr) *opened = info;
   return dos::kOk;
 }
 
-bool PosixFiles::LeasedHere(const std::string& hostPath) {
-  struct stat info{};
-  if (stat(hostPath.c_str(), &info) != 0) return false;
+bool PosixFiles::LeasedHere(const struct stat& info) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& [handle, state] : handles_) {
     if (state.rewrite && state.rewrite->leased && state.rewrite->original.st_dev == info.st_dev &&
@@ -340,27 +351,29 @@ uint16_t PosixFiles::Open(std::string_view dosPath, Access access, Sharing shari
   // Linux has no sharing modes; the mode is checked and otherwise has no
   // effect (the open test of OpenForRewrite stands in for it).
   if (static_cast<uint8_t>(access) > 2 || static_cast<uint8_t>(sharing) > 4) return Fail(dos::kInvalidAccessCode);
-  std::string hostPath;
-  if (uint16_t result = ResolveExisting(dosPath, hostPath); result != 0) return result;
-  if (LeasedHere(hostPath)) {
+  HostResolution resolution;
+  if (uint16_t result = ResolveExisting(dosPath, resolution); result != 0) return result;
+  if (LeasedHere(resolution.info)) {
     // This process rewrites the file under a lease: a second open would
     // break our own lease and wait out the kernel's break time. DOS would
     // refuse it as a sharing violation, and so do we, at once.
     return FailWith(dos::kAccessDenied, ExtendedErrorForCode(dos::kSharingViolation));
   }
   int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
-  return OpenHost(hostPath, flags, access != Access::Read, out);
+  return OpenHost(resolution.hostPath, flags, access != Access::Read, out);
 }
 
 uint16_t PosixFiles::Create(std::string_view dosPath, Handle& out) {
   out = kNoHandle;
   HostResolution resolution = ResolveDosPath(dosPath);
   if (resolution.error != 0) return Fail(resolution.error);
-  if (resolution.exists && LeasedHere(resolution.hostPath)) {
+  if (resolution.exists && LeasedHere(resolution.info)) {
     return FailWith(dos::kAccessDenied, ExtendedErrorForCode(dos::kSharingViolation));
   }
   // Truncated only after the read-only check, so a read-only file survives.
-  if (uint16_t result = OpenHost(resolution.hostPath, O_RDWR | O_CREAT, true, out); result != 0) return result;
+  uint16_t opened = OpenHost(resolution.hostPath, O_RDWR | O_CREAT, true, out);
+  if (!resolution.exists) ForgetResolvedPaths();  // a new name may be there now
+  if (opened != 0) return opened;
   if (ftruncate(out, 0) != 0) {
     int error = errno;
     Close(out);
@@ -389,7 +402,8 @@ uint16_t PosixFiles::CreateUnique(std::string_view dosDirectory, std::string& do
       return FailErrno(errno);
     }
     out = fd;
-    Register(fd, std::make_shared<Description>());
+    Register(fd, DescriptionFor(O_RDWR));
+    ForgetResolvedPaths();
     dosName = directory;
     if (needsSeparator) dosName.push_back('\\');
     dosName.append(name);
@@ -576,8 +590,7 @@ uint16_t PosixFiles::LockRegion(Handle handle, uint32_t offset, uint32_t length)
   // lock instead: it still conflicts with every other handle's lock that
   // guards a change (those handles can write), and two read-only handles
   // that overlap cannot change anything between them.
-  const int flags = fcntl(handle, F_GETFL);
-  const short type = (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) ? F_RDLCK : F_WRLCK;
+  const short type = it->second.description->readOnly ? F_RDLCK : F_WRLCK;
   if (SetOfdLock(handle, type, offset, length) != 0) {
     int error = errno;
     lastError_ = (error == EAGAIN || error == EACCES) ? ExtendedErrorForCode(dos::kLockViolation)
@@ -613,21 +626,21 @@ uint16_t PosixFiles::UnlockRegion(Handle handle, uint32_t offset, uint32_t lengt
 // ---- Names ----------------------------------------------------------------------
 
 uint16_t PosixFiles::Delete(std::string_view dosPath) {
-  std::string hostPath;
-  if (uint16_t result = ResolveExisting(dosPath, hostPath); result != 0) return result;
-  struct stat info{};
-  if (stat(hostPath.c_str(), &info) != 0) return FailErrno(errno);
+  HostResolution resolution;
+  if (uint16_t result = ResolveExisting(dosPath, resolution); result != 0) return result;
   // DOS deletes neither directories nor read-only files.
-  if (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0) return Fail(dos::kAccessDenied);
-  if (unlink(hostPath.c_str()) != 0) return FailErrno(errno);
+  const mode_t mode = resolution.info.st_mode;
+  if (S_ISDIR(mode) || (mode & S_IWUSR) == 0) return Fail(dos::kAccessDenied);
+  ForgetResolvedPaths();
+  if (unlink(resolution.hostPath.c_str()) != 0) return FailErrno(errno);
   return dos::kOk;
 }
 
 // Both ends of a rename: the existing source, the target as it resolves
 // (and as parsed), refused with 17 when they lie on different drives.
-uint16_t PosixFiles::ResolveRenameEnds(std::string_view fromDosPath, std::string_view toDosPath, std::string& fromHost,
+uint16_t PosixFiles::ResolveRenameEnds(std::string_view fromDosPath, std::string_view toDosPath, HostResolution& from,
                                        HostResolution& to, std::optional<DosPath>& toParsed) {
-  if (uint16_t result = ResolveExisting(fromDosPath, fromHost); result != 0) return result;
+  if (uint16_t result = ResolveExisting(fromDosPath, from); result != 0) return result;
   to = ResolveDosPath(toDosPath);
   if (to.error != 0) return Fail(to.error);
   DosPath here = CurrentDosPath().value_or(DosPath{});
@@ -638,16 +651,15 @@ uint16_t PosixFiles::ResolveRenameEnds(std::string_view fromDosPath, std::string
 }
 
 uint16_t PosixFiles::Rename(std::string_view fromDosPath, std::string_view toDosPath) {
-  std::string fromHost;
+  HostResolution from;
   HostResolution to;
   std::optional<DosPath> toParsed;
-  if (uint16_t result = ResolveRenameEnds(fromDosPath, toDosPath, fromHost, to, toParsed); result != 0) return result;
+  if (uint16_t result = ResolveRenameEnds(fromDosPath, toDosPath, from, to, toParsed); result != 0) return result;
+  ForgetResolvedPaths();
+  const std::string& fromHost = from.hostPath;
   std::string toHost = to.hostPath;
   if (to.exists) {
-    struct stat fromInfo{};
-    struct stat toInfo{};
-    bool same = stat(fromHost.c_str(), &fromInfo) == 0 && stat(toHost.c_str(), &toInfo) == 0 &&
-                fromInfo.st_dev == toInfo.st_dev && fromInfo.st_ino == toInfo.st_ino;
+    bool same = from.info.st_dev == to.info.st_dev && from.info.st_ino == to.info.st_ino;
     // DOS never renames over another file. The same file under another case
     // of its name takes the name as given.
     if (!same || !toParsed || toParsed->components.empty()) return Fail(dos::kAccessDenied);
@@ -664,25 +676,23 @@ uint16_t PosixFiles::Rename(std::string_view fromDosPath, std::string_view toDos
 }
 
 uint16_t PosixFiles::Replace(std::string_view fromDosPath, std::string_view toDosPath) {
-  std::string fromHost;
+  HostResolution from;
   HostResolution to;
   std::optional<DosPath> toParsed;
-  if (uint16_t result = ResolveRenameEnds(fromDosPath, toDosPath, fromHost, to, toParsed); result != 0) return result;
+  if (uint16_t result = ResolveRenameEnds(fromDosPath, toDosPath, from, to, toParsed); result != 0) return result;
   if (to.exists) {
-    struct stat info{};
-    if (stat(to.hostPath.c_str(), &info) != 0) return FailErrno(errno);
-    if (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0) return Fail(dos::kAccessDenied);
+    if (S_ISDIR(to.info.st_mode) || (to.info.st_mode & S_IWUSR) == 0) return Fail(dos::kAccessDenied);
   }
-  if (::rename(fromHost.c_str(), to.hostPath.c_str()) != 0) return FailErrno(errno);
+  ForgetResolvedPaths();
+  if (::rename(from.hostPath.c_str(), to.hostPath.c_str()) != 0) return FailErrno(errno);
   return dos::kOk;
 }
 
 uint16_t PosixFiles::GetAttributes(std::string_view dosPath, uint8_t& attributes) {
   attributes = 0;
-  std::string hostPath;
-  if (uint16_t result = ResolveExisting(dosPath, hostPath); result != 0) return result;
-  struct stat info{};
-  if (stat(hostPath.c_str(), &info) != 0) return FailErrno(errno);
+  HostResolution resolution;
+  if (uint16_t result = ResolveExisting(dosPath, resolution); result != 0) return result;
+  const struct stat& info = resolution.info;
   if (S_ISDIR(info.st_mode)) {
     attributes = kAttrDirectory;
   } else if (S_ISREG(info.st_mode)) {
@@ -695,26 +705,27 @@ uint16_t PosixFiles::GetAttributes(std::string_view dosPath, uint8_t& attributes
 }
 
 // ---- The open test and the rewrite ------------------------------------------
+//
+// Under a lease the new contents go over the old ones in place: written
+// from offset 0, then the file is cut to the new length where it was
+// longer. Emptying the file first would make the file system free its
+// blocks and allocate them again, and ext4 then also writes the new data
+// back at close (it guards a file that was truncated to zero that way): an
+// unasked-for flush of every screen in every run. Readers see nothing of
+// either way, since they wait for the lease.
 
 uint16_t PosixFiles::OpenForRewrite(std::string_view dosPath, Handle& out) {
   out = kNoHandle;
-  std::string hostPath;
-  if (uint16_t result = ResolveExisting(dosPath, hostPath); result != 0) return result;
-  if (LeasedHere(hostPath)) return FailWith(dos::kAccessDenied, ExtendedErrorForCode(dos::kSharingViolation));
-  Handle fd = kNoHandle;
-  if (uint16_t result = OpenHost(hostPath, O_RDWR, true, fd); result != 0) return result;
-  const ExtendedError sharingViolation = ExtendedErrorForCode(dos::kSharingViolation);
-
+  HostResolution resolution;
+  if (uint16_t result = ResolveExisting(dosPath, resolution); result != 0) return result;
+  if (LeasedHere(resolution.info)) return FailWith(dos::kAccessDenied, ExtendedErrorForCode(dos::kSharingViolation));
   auto rewrite = std::make_shared<Rewrite>();
-  // Without a lease the new screen is renamed into place: over a symbolic
-  // link's target, so that the link stays a link (sysops link one screen
-  // into several BBS packages' folders).
-  rewrite->hostPath = hostPath;
-  if (char* target = realpath(hostPath.c_str(), nullptr)) {
-    rewrite->hostPath = target;
-    free(target);
+  rewrite->hostPath = resolution.hostPath;
+  Handle fd = kNoHandle;
+  if (uint16_t result = OpenHost(resolution.hostPath, O_RDWR, true, fd, &rewrite->original); result != 0) {
+    return result;
   }
-  fstat(fd, &rewrite->original);
+  const ExtendedError sharingViolation = ExtendedErrorForCode(dos::kSharingViolation);
 
   bool leased = false;
   if (!leasesDisabled) {
@@ -741,6 +752,13 @@ uint16_t PosixFiles::OpenForRewrite(std::string_view dosPath, Handle& out) {
       Close(fd);
       return FailWith(dos::kAccessDenied, sharingViolation);
     }
+    // Without a lease the new screen is renamed into place: over a symbolic
+    // link's target, so that the link stays a link (sysops link one screen
+    // into several BBS packages' folders).
+    if (char* target = realpath(resolution.hostPath.c_str(), nullptr)) {
+      rewrite->hostPath = target;
+      free(target);
+    }
   }
   rewrite->leased = leased;
   lastRewriteUsedLease = leased;
@@ -760,9 +778,9 @@ uint16_t PosixFiles::BeginRewrite(Handle handle) {
   }
   if (rewrite->begun) return Fail(dos::kInvalidFunction);
   if (rewrite->leased) {
-    // Through the descriptor that holds the lease: any other open would
-    // break it.
-    if (ftruncate(handle, 0) != 0 || lseek(handle, 0, SEEK_SET) != 0) return FailErrno(errno);
+    // Through the descriptor that holds the lease (any other open would
+    // break it), from the start; FinishRewrite cuts off what is left over.
+    if (lseek(handle, 0, SEEK_SET) != 0) return FailErrno(errno);
     rewrite->begun = true;
     return dos::kOk;
   }
@@ -796,7 +814,7 @@ uint16_t PosixFiles::CreateForRewrite(std::string_view dosPath, Handle& out) {
   int fd = CreateTemporaryBeside(HostFolderOf(rewrite->hostPath), rewrite->tempPath);
   if (fd < 0) return FailErrno(errno);
   rewrite->cleanupSlot = RemoveOnExit(rewrite->tempPath);
-  Register(fd, std::make_shared<Description>(), rewrite);
+  Register(fd, DescriptionFor(O_RDWR), rewrite);
   out = fd;
   return dos::kOk;
 }
@@ -813,9 +831,21 @@ uint16_t PosixFiles::CloseRewrite(Handle handle, const std::shared_ptr<Rewrite>&
     handles_.erase(handle);
   }
   if (rewrite->leased || !rewrite->begun) {
+    int error = 0;
+    if (rewrite->begun) {
+      // The new length is where the writing stopped. A rewrite given up
+      // half-way is cut there too: the old tail must not follow a part of
+      // the new screen.
+      const off_t end = lseek(handle, 0, SEEK_CUR);
+      if (end < 0) {
+        error = errno;
+      } else if (end < rewrite->original.st_size && ftruncate(handle, end) != 0) {
+        error = errno;
+      }
+    }
     // Closing releases the lease; waiting readers then open the new file.
-    if (::close(handle) != 0 && errno != EINTR) return FailErrno(errno);
-    return dos::kOk;
+    if (::close(handle) != 0 && errno != EINTR && error == 0) error = errno;
+    return error != 0 && commit ? FailErrno(error) : dos::kOk;
   }
   if (!commit) {
     ::close(handle);
@@ -836,6 +866,7 @@ uint16_t PosixFiles::CloseRewrite(Handle handle, const std::shared_ptr<Rewrite>&
   }
   if (error == 0 && fsync(handle) != 0) error = errno;
   if (::close(handle) != 0 && error == 0 && errno != EINTR) error = errno;
+  ForgetResolvedPaths();
   if (error == 0 && rewrite->created) {
     if (renameat2(AT_FDCWD, rewrite->tempPath.c_str(), AT_FDCWD, rewrite->hostPath.c_str(), RENAME_NOREPLACE) != 0) {
       error = errno;

@@ -83,6 +83,9 @@ TextScreen& Screen() {
 namespace {
 
 std::optional<bool> headlessOverride;
+// Standard output is a terminal or not for the whole run: asked once (every
+// console line asks), and again only after a test changed the answer.
+std::optional<bool> headlessSeen;
 std::optional<bool> monochromeOverride;
 std::function<void(std::string_view)> plainSink;
 bool plainEchoOn = true;
@@ -114,7 +117,8 @@ void EmitPlain(std::string_view text) {
 
 bool Headless() {
   if (headlessOverride) return *headlessOverride;
-  return isatty(STDOUT_FILENO) == 0;
+  if (!headlessSeen) headlessSeen = isatty(STDOUT_FILENO) == 0;
+  return *headlessSeen;
 }
 
 bool Monochrome() {
@@ -135,7 +139,10 @@ void WritePlainLine(std::string_view text) {
 ScopedPlainEchoOff::ScopedPlainEchoOff() : previous_(plainEchoOn) { plainEchoOn = false; }
 ScopedPlainEchoOff::~ScopedPlainEchoOff() { plainEchoOn = previous_; }
 
-void SetHeadlessForTesting(std::optional<bool> headless) { headlessOverride = headless; }
+void SetHeadlessForTesting(std::optional<bool> headless) {
+  headlessOverride = headless;
+  headlessSeen.reset();
+}
 void SetMonochromeForTesting(bool monochrome) { monochromeOverride = monochrome; }
 void SetPlainOutputForTesting(std::function<void(std::string_view)> sink) { plainSink = std::move(sink); }
 
