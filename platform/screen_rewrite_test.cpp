@@ -152,10 +152,39 @@ TEST_P(ScreenRewriteTest, CloseWithoutFinishingKeepsTheOldScreenWherePossible) {
   ASSERT_EQ(files_.BeginRewrite(h), dos::kOk);
   WriteAll(h, "HALF");
   ASSERT_EQ(files_.Close(h), dos::kOk);
-  // In place under the lease the half-written file stays; through the
-  // temporary file the old screen is untouched and the temporary is gone.
+  // In place under the lease the half-written screen stays, cut where the
+  // writing stopped (no old tail after it); through the temporary file the
+  // old screen is untouched and the temporary is gone.
   EXPECT_EQ(test::ReadFile(host_), GetParam() ? "HALF" : "OLD SCREEN\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_P(ScreenRewriteTest, NewScreenTakesTheOldOnesPlaceWhateverTheirLengths) {
+  // Under the lease the new screen goes over the old one in place and the
+  // file is cut to the new length; it is never emptied first (the file
+  // system would free its blocks and flush the new ones at close).
+  const std::string old = "OLD SCREEN\r\n";
+  for (const std::string& fresh : {std::string("NEW\r\n"), std::string("NEW SCREEN\r\n"), std::string(5000, 'L')}) {
+    test::WriteFile(host_, old);
+    struct stat before{};
+    ASSERT_EQ(stat(host_.c_str(), &before), 0);
+    Handle h = kNoHandle;
+    ASSERT_EQ(files_.OpenForRewrite(dos_, h), dos::kOk);
+    ASSERT_EQ(files_.BeginRewrite(h), dos::kOk);
+    if (GetParam()) {
+      struct stat begun{};
+      ASSERT_EQ(fstat(h, &begun), 0);
+      EXPECT_EQ(begun.st_size, static_cast<off_t>(old.size())) << "emptied before the new screen was written";
+    }
+    WriteAll(h, fresh);
+    ASSERT_EQ(files_.FinishRewrite(h), dos::kOk);
+    EXPECT_EQ(test::ReadFile(host_), fresh) << fresh.size();
+    struct stat after{};
+    ASSERT_EQ(stat(host_.c_str(), &after), 0);
+    if (GetParam()) {
+      EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, rewritten in place
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LeaseAndFallback, ScreenRewriteTest, ::testing::Bool(),
