@@ -1,10 +1,16 @@
 // Many nodes at once on one database, and a node killed while it writes a
 // sequential marker back.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <set>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "store/check.h"
@@ -105,6 +111,180 @@ TEST(EngineNodes, NodeKilledWhileWritingAMarkerIsRepairedByTheNextRun) {
     for (size_t r = 0; r < stored.size(); ++r) EXPECT_EQ(stored[r].SetNumber, static_cast<int32_t>(r + 1));
   }
   EXPECT_GE(kills, 1);
+}
+
+// ---- A crowd of nodes on a site of a hundred sets --------------------------
+
+bool LongTests() { return std::getenv("KALIVEN_LONG_TESTS") != nullptr; }
+
+constexpr int kCrowdSets = 100;
+constexpr int kCrowdScreens = 8;
+
+std::string CrowdDestination(int set) {
+  char name[16];
+  std::snprintf(name, sizeof name, "D%03d.ANS", set);
+  return name;
+}
+
+// Screens of different lengths and contents, all longer than the old one:
+// the head of one followed by the tail of another is none of them.
+std::string CrowdScreen(int k) {
+  std::string screen;
+  for (int line = 0; line < 10 + 25 * k; ++line) {
+    screen += "screen " + std::to_string(k) + " line " + std::to_string(line) + "\r\n";
+  }
+  return screen;
+}
+
+constexpr const char* kOldScreen = "old screen\r\n";
+
+// A hundred sets, each with its own destination and all eight screens; every
+// second set sequential, its marker at 0 (so any write-back stores 1 or more).
+void MakeCrowdSite(EngineSite& site) {
+  site.WriteConfig("LOG ON\r\nPASSES 0\r\n");
+  std::vector<std::string> screens;
+  for (int k = 1; k <= kCrowdScreens; ++k) {
+    screens.push_back("S" + std::to_string(k) + ".ANS");
+    site.WriteScreen(screens.back(), CrowdScreen(k));
+  }
+  std::vector<SetDefinition> sets;
+  for (int n = 1; n <= kCrowdSets; ++n) {
+    WriteFile(site.Display() + "/" + CrowdDestination(n), kOldScreen);
+    sets.push_back(site.Set(n, CrowdDestination(n), screens));
+    sets.back().rotationType = n % 2 == 0 ? kSequentialRotation : kRandomRotation;
+  }
+  ASSERT_TRUE(site.WriteDatabase(sets));
+}
+
+// Opens the destinations one after another, as the BBS of a node shows them,
+// until told to stop; counts what it read and keeps what was no whole screen.
+class ScreenWatcher {
+ public:
+  explicit ScreenWatcher(const EngineSite& site) {
+    valid_.insert(kOldScreen);
+    for (int k = 1; k <= kCrowdScreens; ++k) valid_.insert(CrowdScreen(k));
+    for (int n = 1; n <= kCrowdSets; ++n) paths_.push_back(site.Display() + "/" + CrowdDestination(n));
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~ScreenWatcher() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  long reads() const { return reads_; }
+  const std::vector<std::string>& torn() const { return torn_; }
+
+ private:
+  void Watch() {
+    for (size_t i = 0; !stop_; i = (i + 1) % paths_.size()) {
+      int fd = open(paths_[i].c_str(), O_RDONLY | O_CLOEXEC);  // waits while a node rewrites it
+      if (fd < 0) continue;
+      std::string contents;
+      char buffer[4096];
+      ssize_t got;
+      while ((got = read(fd, buffer, sizeof buffer)) > 0) contents.append(buffer, static_cast<size_t>(got));
+      close(fd);
+      ++reads_;
+      if (!valid_.count(contents) && torn_.size() < 10) {
+        torn_.push_back(paths_[i] + ": " + std::to_string(contents.size()) + " bytes");
+      }
+    }
+  }
+
+  std::set<std::string> valid_;
+  std::vector<std::string> paths_;
+  std::atomic<bool> stop_{false};
+  long reads_ = 0;
+  std::vector<std::string> torn_;
+  std::thread thread_;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// nodes engines at once (nodes 1 to nodes, each its own random seed), lock
+// waits in real time, while a watcher reads the destinations.
+void RunCrowd(int nodes) {
+  const std::map<std::string, std::string> realWaits = {{"KALIVEN_TEST_CLOCK_SHARE", "100"}};
+  // One run alone on a site of its own, for the figure to compare with.
+  double single = 0;
+  {
+    EngineSite alone;
+    MakeCrowdSite(alone);
+    auto start = std::chrono::steady_clock::now();
+    ProcessResult run = alone.Run(1, realWaits);
+    single = SecondsSince(start);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+  }
+
+  EngineSite site;
+  MakeCrowdSite(site);
+  ScreenWatcher watcher(site);
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::unique_ptr<SpawnedProcess>> started;
+  for (int node = 1; node <= nodes; ++node) {
+    std::map<std::string, std::string> env = realWaits;
+    env["KALIVEN_TEST_RANDOM_SEED"] = std::to_string(node);
+    started.push_back(site.Start(node, env));
+  }
+  for (bool running = true; running;) {
+    running = false;
+    for (auto& process : started) {
+      process->Drain();
+      running = running || !process->OutputEnded();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::vector<ProcessResult> runs;
+  for (auto& process : started) runs.push_back(process->Wait());
+  const double wall = SecondsSince(start);
+  watcher.Stop();
+
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("%d nodes at once: %.2f s; one run alone %.3f s, times %d over %u cores %.2f s\n", nodes, wall,
+              single, nodes, cores, single * nodes / cores);
+  ::testing::Test::RecordProperty("wall_seconds", std::to_string(wall));
+  ::testing::Test::RecordProperty("single_run_seconds", std::to_string(single));
+
+  std::map<int, std::set<int>> storedByRuns;  // set number: marker values runs reported storing
+  for (int node = 1; node <= nodes; ++node) {
+    const ProcessResult& run = runs[static_cast<size_t>(node - 1)];
+    EXPECT_EQ(run.exitCode, 0) << "node " << node << "\n" << run.output;
+    EXPECT_NE(site.Log(node).find("# ENDING KALIVEN!"), std::string::npos) << node;
+    for (size_t at = run.output.find(" SEQUENTIAL MARKER UPDATED - "); at != std::string::npos;
+         at = run.output.find(" SEQUENTIAL MARKER UPDATED - ", at + 1)) {
+      int set = 0;
+      int value = 0;
+      if (std::sscanf(run.output.c_str() + at, " SEQUENTIAL MARKER UPDATED - D%d.ANS SET TO %d", &set, &value) == 2) {
+        storedByRuns[set].insert(value);
+      }
+    }
+  }
+  EXPECT_THAT(watcher.torn(), IsEmpty());
+  EXPECT_GT(watcher.reads(), 0);
+  EXPECT_THAT(CheckFileblock(DatabaseName(site)), IsEmpty());
+  std::vector<RotationSet> stored = site.ReadDatabase();
+  ASSERT_EQ(stored.size(), static_cast<size_t>(kCrowdSets));
+  for (const RotationSet& set : stored) {
+    if (set.RotationType != kSequentialRotation) continue;
+    EXPECT_GE(set.CurrentScreen, 1) << "set " << set.SetNumber << " never advanced";
+    EXPECT_TRUE(storedByRuns[set.SetNumber].count(set.CurrentScreen))
+        << "set " << set.SetNumber << " holds " << set.CurrentScreen << ", which no run stored";
+  }
+  for (const std::string& name : site.FilesHere()) {  // no node left its temporary file
+    EXPECT_TRUE(name.rfind("KALIVEN.", 0) == 0 || name.rfind("MORVLOG.", 0) == 0) << name;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(site.Display())) {  // nor a half-made screen
+    EXPECT_EQ(entry.path().filename().string().rfind(".kaliven-", 0), std::string::npos) << entry.path();
+  }
+}
+
+TEST(EngineNodes, FiftyNodesAtOnceOnAHundredSets) { RunCrowd(50); }
+
+TEST(EngineNodes, TwoHundredFiftyNodesAtOnceOnAHundredSets) {
+  if (!LongTests()) GTEST_SKIP() << "a long test: KALIVEN_LONG_TESTS=1 runs it";
+  RunCrowd(250);
 }
 
 }  // namespace
