@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/dos_path.h"
 
@@ -21,8 +22,20 @@ struct FolderListing {
   std::unordered_map<std::string, std::string> byUpperName;  // first in byte order
 };
 
+constexpr std::size_t kMaxUnitFolders = 16;
+
 std::mutex listingsMutex;
 std::unordered_map<std::string, FolderListing> listings;
+// A busy folder as read once in a unit of work: its names, searched in turn
+// (cheaper to make than the kept map, and a busy folder is read again as
+// soon as it changes).
+struct UnitListing {
+  FolderStamp stamp;
+  std::vector<std::string> names;
+};
+
+int unitDepth = 0;
+std::unordered_map<std::string, UnitListing> unitListings;
 
 std::string Join(const std::string& directory, std::string_view name) {
   std::string path = directory;
@@ -53,6 +66,27 @@ bool ReadFolder(const std::string& hostDirectory, FolderListing& listing) {
   }
   closedir(dir);
   return true;
+}
+
+// Reads the names of a folder; false when it cannot be read.
+bool ReadNames(const std::string& hostDirectory, std::vector<std::string>& names) {
+  DIR* dir = opendir(hostDirectory.c_str());
+  if (dir == nullptr) return false;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate != "." && candidate != "..") names.emplace_back(candidate);
+  }
+  closedir(dir);
+  return true;
+}
+
+std::optional<std::string> FirstInUpperCase(const std::vector<std::string>& names, std::string_view wantedUpper) {
+  const std::string* best = nullptr;
+  for (const std::string& candidate : names) {
+    if (SameInUpperCase(candidate, wantedUpper) && (best == nullptr || candidate < *best)) best = &candidate;
+  }
+  if (best == nullptr) return std::nullopt;
+  return *best;
 }
 
 // One pass over the folder for one name, keeping nothing: the way to ask a
@@ -110,7 +144,19 @@ EntryLookup LookUpEntry(const std::string& hostDirectory, std::string_view name,
   if (kept == listings.end() || !(kept->second.stamp == result.stamp)) {
     if (kept != listings.end()) listings.erase(kept);
     if (!Settled(info)) {
-      result.name = ScanFolder(hostDirectory, wanted);
+      if (unitDepth == 0) {
+        result.name = ScanFolder(hostDirectory, wanted);
+        return result;
+      }
+      auto inUnit = unitListings.find(hostDirectory);
+      if (inUnit == unitListings.end() || !(inUnit->second.stamp == result.stamp)) {
+        UnitListing fresh;
+        fresh.stamp = result.stamp;
+        if (!ReadNames(hostDirectory, fresh.names)) return result;
+        if (unitListings.size() >= kMaxUnitFolders) unitListings.clear();
+        inUnit = unitListings.insert_or_assign(hostDirectory, std::move(fresh)).first;
+      }
+      result.name = FirstInUpperCase(inUnit->second.names, wanted);
       return result;
     }
     FolderListing fresh;
@@ -127,6 +173,21 @@ EntryLookup LookUpEntry(const std::string& hostDirectory, std::string_view name,
 
 std::optional<std::string> FindEntry(const std::string& hostDirectory, std::string_view name) {
   return LookUpEntry(hostDirectory, name).name;
+}
+
+void BeginUnitListings() {
+  std::lock_guard<std::mutex> lock(listingsMutex);
+  ++unitDepth;
+}
+
+void EndUnitListings() {
+  std::lock_guard<std::mutex> lock(listingsMutex);
+  if (--unitDepth == 0) unitListings.clear();
+}
+
+void ForgetUnitListings() {
+  std::lock_guard<std::mutex> lock(listingsMutex);
+  unitListings.clear();
 }
 
 }  // namespace kaliven::platform

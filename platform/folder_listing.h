@@ -65,4 +65,15 @@ EntryLookup LookUpEntry(const std::string& hostDirectory, std::string_view name,
 // The same, the name only.
 std::optional<std::string> FindEntry(const std::string& hostDirectory, std::string_view name);
 
+// Within one unit of work (ResolveEachPathOnce, host_resolution.h), whose
+// answers are those of its first asking anyway, a folder too busy to be
+// kept is read once and its listing used for the rest of the unit while
+// the folder's stamp stays the same: a start directory that a crowd of
+// nodes changes all the time is then read once per copy, not once per
+// name. Units nest; ForgetUnitListings drops what a unit holds (this
+// process changed names).
+void BeginUnitListings();
+void EndUnitListings();
+void ForgetUnitListings();
+
 }  // namespace kaliven::platform

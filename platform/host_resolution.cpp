@@ -310,11 +310,13 @@ PathMemoryForRun::~PathMemoryForRun() {
 }
 
 ResolveEachPathOnce::ResolveEachPathOnce() {
+  BeginUnitListings();
   std::lock_guard<std::mutex> lock(memoryMutex);
   ++onceDepth;
 }
 
 ResolveEachPathOnce::~ResolveEachPathOnce() {
+  EndUnitListings();
   std::lock_guard<std::mutex> lock(memoryMutex);
   if (--onceDepth == 0) {
     resolvedOnce.clear();
@@ -323,6 +325,7 @@ ResolveEachPathOnce::~ResolveEachPathOnce() {
 }
 
 void ForgetResolvedPaths() {
+  ForgetUnitListings();
   std::lock_guard<std::mutex> lock(memoryMutex);
   resolvedOnce.clear();
   checkedOnce.clear();
