@@ -1,6 +1,7 @@
 // Many nodes at once on one database, and a node killed while it writes a
 // sequential marker back.
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -241,8 +242,10 @@ void RunCrowd(int nodes) {
   const double wall = SecondsSince(start);
   watcher.Stop();
 
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::printf("%d nodes at once: %.2f s; one run alone %.3f s, times %d over %u cores %.2f s\n", nodes, wall,
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed)) : 1;
+  std::printf("%d nodes at once: %.2f s; one run alone %.3f s, times %d over %d cores %.2f s\n", nodes, wall,
               single, nodes, cores, single * nodes / cores);
   ::testing::Test::RecordProperty("wall_seconds", std::to_string(wall));
   ::testing::Test::RecordProperty("single_run_seconds", std::to_string(single));
