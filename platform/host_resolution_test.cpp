@@ -197,6 +197,21 @@ TEST_F(HostResolutionTest, AFolderRenamedBetweenTwoRunsIsFoundUnderItsNewName) {
   ExpectTheRule(path, "second run");
 }
 
+TEST_F(HostResolutionTest, AFolderWhoseTimeWasSetBackIsReadAgain) {
+  // rsync -t and tar put a folder's modification time back after filling
+  // it; a listing kept under the old time must not hide the new screen.
+  const std::string screens = dir_ / "site/screens";
+  Settle();
+  struct stat settled{};
+  ASSERT_EQ(stat(screens.c_str(), &settled), 0);
+  PathMemoryForRun run;
+  EXPECT_EQ(Answer(ResolveDosPath("D:\\SITE\\SCREENS\\MENU.ANS")), screens + "/MENU.ANS (missing)");
+  test::WriteFile(screens + "/menu.ans", "new screen");
+  timespec times[2] = {{0, UTIME_OMIT}, settled.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, screens.c_str(), times, 0), 0);
+  EXPECT_EQ(Answer(ResolveDosPath("D:\\SITE\\SCREENS\\MENU.ANS")), screens + "/menu.ans");
+}
+
 TEST_F(HostResolutionTest, WithinOneUnitThisProcessesOwnChangesAreSeen) {
   // A file this process creates, renames or deletes while a unit of work
   // keeps its answers must not be reported as it was before.
