@@ -224,8 +224,8 @@ TEST(AnsiConsoleTest, InterpretsSequencesAndSurvivesMalformedOnes) {
       {"too many parameters: the rest dropped", Esc("[" + std::string(40, ';') + "1;31m") + "X",
        {{1, 1, "X", 0x07}}, 1, 2},
       {"16 parameters are read", Esc("[0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;31m") + "X", {{1, 1, "X", 0x0C}}, 1, 2},
-      {"8-bit bytes are characters, not C1 controls", "\x9B" "2J\x9D" "0;t\x9C", {{1, 1, "\x9B" "2J\x9D" "0;t\x9C", -1}},
-       1, 9},
+      {"8-bit bytes are characters, not C1 controls", "\x9B" "2J\x9D" "0;t\x9C",
+       {{1, 1, "\x9B" "2J\x9D" "0;t\x9C", -1}}, 1, 9},
   };
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.what);
