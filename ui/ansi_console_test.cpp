@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -301,10 +301,32 @@ TEST(AnsiConsoleTest, EndOfFileStopsEverythingUntilReset) {
 
 // --- Nothing reaches the terminal -------------------------------------------
 
-// The sequences the presenter writes itself: cursor moves, colours, the
-// cursor shown or hidden and the clear of a full redraw.
-const std::regex kPresenterSequence(
-    "\x1b\\[(\\d+;\\d+H|0(;\\d+)*m|\\?25[hl]|H|2J)");
+// The length of the presenter's own sequence at the start of text (cursor
+// moves "ESC[r;cH" and "ESC[H", colours "ESC[0;...m", the cursor shown or
+// hidden "ESC[?25h/l", the clear "ESC[2J"), or 0 for anything else.
+size_t PresenterSequenceLength(std::string_view text) {
+  for (std::string_view fixed : {"\x1b[?25h", "\x1b[?25l", "\x1b[H", "\x1b[2J"}) {
+    if (text.substr(0, fixed.size()) == fixed) return fixed.size();
+  }
+  if (text.substr(0, 2) != "\x1b[") return 0;
+  size_t at = 2;
+  std::vector<std::string> numbers(1);
+  while (at < text.size() && (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == ';')) {
+    if (text[at] == ';') {
+      numbers.emplace_back();
+    } else {
+      numbers.back() += text[at];
+    }
+    ++at;
+  }
+  if (at == text.size()) return 0;
+  for (const std::string& number : numbers) {
+    if (number.empty()) return 0;
+  }
+  const bool move = text[at] == 'H' && numbers.size() == 2;
+  const bool colours = text[at] == 'm' && numbers[0] == "0";
+  return move || colours ? at + 1 : 0;
+}
 
 // Checks that out holds no control byte but ESC, and every ESC starts one
 // of the presenter's own sequences.
@@ -315,11 +337,9 @@ void ExpectOnlyPresenterSequences(const std::string& out) {
       ASSERT_FALSE(byte < 0x20 || byte == 0x7F) << "control byte " << int(byte) << " at " << at;
       continue;
     }
-    std::smatch match;
-    const std::string rest = out.substr(at, 24);
-    ASSERT_TRUE(std::regex_search(rest, match, kPresenterSequence, std::regex_constants::match_continuous))
-        << "foreign sequence at " << at << ": " << rest.substr(1);
-    at += static_cast<size_t>(match.length(0)) - 1;
+    const size_t length = PresenterSequenceLength(std::string_view(out).substr(at));
+    ASSERT_GT(length, 0u) << "foreign sequence at " << at << ": " << out.substr(at + 1, 24);
+    at += length - 1;
   }
 }
 
