@@ -50,6 +50,16 @@ struct CellCheck {
   int attr;          // attribute of the first of them; -1: not checked
 };
 
+void ExpectCells(const TextScreen& screen, const std::vector<CellCheck>& cells) {
+  for (const CellCheck& cell : cells) {
+    EXPECT_EQ(screen.RowText(cell.row, cell.column, static_cast<int>(cell.text.size())), cell.text)
+        << "row " << cell.row << " column " << cell.column;
+    if (cell.attr >= 0) {
+      EXPECT_EQ(screen.At(cell.row, cell.column).attr, cell.attr) << "row " << cell.row << " column " << cell.column;
+    }
+  }
+}
+
 struct RealScreen {
   const char* file;
   std::vector<CellCheck> cells;
@@ -119,13 +129,7 @@ TEST(AnsiConsoleTest, ShowsTheRealScreensAsDrawn) {
     TextScreen screen;
     AnsiConsole console(screen);
     console.Write(ShownPart(file));
-    for (const CellCheck& cell : expected.cells) {
-      EXPECT_EQ(screen.RowText(cell.row, cell.column, static_cast<int>(cell.text.size())), cell.text)
-          << "row " << cell.row << " column " << cell.column;
-      if (cell.attr >= 0) {
-        EXPECT_EQ(screen.At(cell.row, cell.column).attr, cell.attr) << "row " << cell.row << " column " << cell.column;
-      }
-    }
+    ExpectCells(screen, expected.cells);
     for (const std::string& text : expected.notShown) EXPECT_FALSE(ScreenHolds(screen, text)) << text;
     EXPECT_EQ(console.EndOfFile(), expected.endOfFile);
     EXPECT_EQ(screen.cursorRow, expected.cursorRow);
@@ -233,13 +237,7 @@ TEST(AnsiConsoleTest, InterpretsSequencesAndSurvivesMalformedOnes) {
     screen.Fill('.', 0x07);
     AnsiConsole console(screen);
     console.Write(c.bytes);
-    for (const CellCheck& cell : c.cells) {
-      EXPECT_EQ(screen.RowText(cell.row, cell.column, static_cast<int>(cell.text.size())), cell.text)
-          << "row " << cell.row << " column " << cell.column;
-      if (cell.attr >= 0) {
-        EXPECT_EQ(screen.At(cell.row, cell.column).attr, cell.attr) << "row " << cell.row << " column " << cell.column;
-      }
-    }
+    ExpectCells(screen, c.cells);
     EXPECT_EQ(screen.cursorRow, c.cursorRow);
     EXPECT_EQ(screen.cursorColumn, c.cursorColumn);
   }
