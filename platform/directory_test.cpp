@@ -84,8 +84,11 @@ TEST(Directory, UnreadableFilesAreSystemFilesAndAnUnreadableFolderIsAccessDenied
   std::vector<DirectoryEntry> entries;
   ASSERT_EQ(ListDirectory(test::DosPathOf(dir.path()), entries), dos::kOk);
   for (const DirectoryEntry& e : entries) {
-    if (e.dosName == "SECRET.ANS") EXPECT_EQ(e.attributes, kAttrArchive | kAttrSystem);
-    if (e.dosName == "OPEN.ANS") EXPECT_EQ(e.attributes, kAttrArchive);
+    if (e.dosName == "SECRET.ANS") {
+      EXPECT_EQ(e.attributes, kAttrArchive | kAttrSystem);
+    } else if (e.dosName == "OPEN.ANS") {
+      EXPECT_EQ(e.attributes, kAttrArchive);
+    }
   }
   EXPECT_EQ(ListDirectory(test::DosPathOf(dir / "LOCKED"), entries), dos::kAccessDenied);
   chmod((dir / "LOCKED").c_str(), 0755);
