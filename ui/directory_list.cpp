@@ -6,7 +6,6 @@
 
 #include "platform/drives.h"
 #include "platform/error_tone.h"
-#include "platform/screen.h"
 #include "ui/path_header.h"
 
 namespace kaliven::ui {
@@ -15,8 +14,8 @@ namespace {
 
 constexpr std::string_view kParentName = "..";
 constexpr std::string_view kFolderInfo = "<DIR>";
-constexpr int kInfoWidth = 10;          // "<DIR>" or a size, right-aligned
-constexpr int kShortestNameRoom = 13;   // a record name and a blank before the info column
+constexpr int kInfoWidth = 10;         // "<DIR>" or a size, right-aligned
+constexpr int kShortestNameRoom = 13;  // a record name and a blank before the info column
 
 bool IsFolder(const platform::DirectoryEntry& entry) { return (entry.attributes & platform::kAttrDirectory) != 0; }
 
@@ -54,10 +53,8 @@ char DriveOfMask(std::string_view folderText, char currentDrive) {
 }  // namespace
 
 DirectoryList::DirectoryList(DirectoryListOptions options)
-    : options_(std::move(options)),
-      window_(options_.interior, options_.style, options_.headers),
-      cursor_(options_.interior.Height(), 1),
-      commands_(ListBindings()) {}
+    : ListComponent(options.interior, options.style, options.headers, 1, options.helpTopic),
+      options_(std::move(options)) {}
 
 uint16_t DirectoryList::ReadFolder(const platform::DosPath& folder) {
   std::vector<platform::DirectoryEntry> listed;
@@ -138,16 +135,6 @@ int DirectoryList::Open() {
   return 0;
 }
 
-void DirectoryList::Hide() { window_.Hide(); }
-
-bool DirectoryList::Show() {
-  if (!window_.Show()) return false;
-  Draw();
-  return true;
-}
-
-void DirectoryList::Close() { window_.Close(); }
-
 std::string DirectoryList::HighlightedName() const {
   if (cursor_.current() < 0) return {};
   return entries_[static_cast<size_t>(cursor_.current())].dosName;
@@ -197,7 +184,8 @@ std::string DirectoryList::EntryLine(int index) const {
   const int infoWidth = width - prefixWidth >= kShortestNameRoom + kInfoWidth ? kInfoWidth : 0;
   const int nameWidth = std::max(width - prefixWidth - infoWidth, 0);
 
-  std::string line = marked_[static_cast<size_t>(index)] ? options_.markPrefix : std::string(options_.markPrefix.size(), ' ');
+  std::string line =
+      marked_[static_cast<size_t>(index)] ? options_.markPrefix : std::string(options_.markPrefix.size(), ' ');
   std::string name = entry.dosName.substr(0, static_cast<size_t>(nameWidth));
   name.resize(static_cast<size_t>(nameWidth), ' ');
   line += name;
@@ -209,52 +197,33 @@ std::string DirectoryList::EntryLine(int index) const {
 }
 
 void DirectoryList::Draw() const {
-  if (!window_.IsShown()) return;
-  for (int row = 0; row < cursor_.rows(); ++row) {
-    const int index = cursor_.ItemAt(row, 0);
-    const uint8_t attr = index >= 0 && index == cursor_.current() ? options_.colours.highlight : options_.colours.item;
-    window_.PutText(row, 0, options_.interior.Width(), index >= 0 ? EntryLine(index) : std::string(), attr);
-  }
-  platform::Present();
+  DrawLines(options_.colours, [this](int index) { return EntryLine(index); });
 }
 
-ListResult DirectoryList::Process() {
-  if (!window_.IsShown() && !Show()) return {ListEnd::kEscape, kCmdQuit};
-  for (;;) {
-    Draw();
-    const KeyCommand key = commands_.NextCommand();
-    switch (key.command) {
-      case kCmdQuit:
-        return {ListEnd::kEscape, kCmdQuit};
-      case kCmdEnter:
-        if (cursor_.current() < 0) break;
-        if (!HighlightedIsFolder()) return {ListEnd::kDone, kCmdEnter};
-        Enter();
-        break;
-      case kCmdHelp:
-        commands_.Help(options_.helpTopic);
-        break;
-      case kCmdMark:
-        if (cursor_.current() >= 0 && !HighlightedIsFolder()) {
-          const auto index = static_cast<size_t>(cursor_.current());
-          marked_[index] = !marked_[index];
-        } else {
-          platform::SoundErrorTone();
-        }
-        break;
-      case kCmdCharacter: {
-        const int found = NextStartingWith(EntryCount(), cursor_.current(), key.Character(), [this](int index) {
-          return std::string_view(entries_[static_cast<size_t>(index)].dosName);
-        });
-        if (found >= 0) cursor_.MoveTo(found);
-        break;
+std::optional<ListResult> DirectoryList::HandleKey(const KeyCommand& key) {
+  switch (key.command) {
+    case kCmdEnter:
+      if (cursor_.current() < 0) break;
+      if (!HighlightedIsFolder()) return ListResult{ListEnd::kDone, kCmdEnter};
+      Enter();
+      break;
+    case kCmdMark:
+      if (cursor_.current() >= 0 && !HighlightedIsFolder()) {
+        const auto index = static_cast<size_t>(cursor_.current());
+        marked_[index] = !marked_[index];
+      } else {
+        platform::SoundErrorTone();
       }
-      default:
-        if (IsProgramCommand(key.command)) return {ListEnd::kCommand, key.command};
-        cursor_.Move(key.command);
-        break;
-    }
+      break;
+    case kCmdCharacter:
+      MoveToLetter(key.Character(),
+                   [this](int index) { return std::string_view(entries_[static_cast<size_t>(index)].dosName); });
+      break;
+    default:
+      cursor_.Move(key.command);
+      break;
   }
+  return std::nullopt;
 }
 
 }  // namespace kaliven::ui

@@ -67,8 +67,6 @@
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/window.h"
-#include "ui/command_processor.h"
-#include "ui/list_cursor.h"
 #include "ui/list_view.h"
 #include "ui/toolkit_errors.h"
 
@@ -95,7 +93,7 @@ struct DirectoryListOptions {
   int helpTopic = 0;
 };
 
-class DirectoryList {
+class DirectoryList : public ListComponent {
  public:
   explicit DirectoryList(DirectoryListOptions options);
 
@@ -103,12 +101,7 @@ class DirectoryList {
   // or kErrorWindowOutsideScreen (then nothing was shown and no notice
   // given). A folder that cannot be read is no failure (see above).
   int Open();
-  // Reads and handles keys until Enter on a file, Esc or a program command.
-  // A hidden list is shown first; one that cannot be shown returns kEscape.
-  ListResult Process();
-  void Hide();
-  bool Show();
-  void Close();
+  // Process, Hide, Show, Close and commands(): see ListComponent.
 
   // The folder listed, DOS form in upper case: "C:\SRV\BBS\SCREENS", a
   // drive's root "C:\".
@@ -122,7 +115,6 @@ class DirectoryList {
   int MarkCount() const;
   int EntryCount() const { return static_cast<int>(entries_.size()); }
 
-  CommandProcessor& commands() { return commands_; }
   // Receives the notices about folders that cannot be read; without one the
   // toolkit's message box shows them.
   void SetErrorHook(ErrorHook hook) { errorHook_ = std::move(hook); }
@@ -138,9 +130,10 @@ class DirectoryList {
   uint16_t ReadFolder(const platform::DosPath& folder);
   void Report(const Failure& failure);
   void Enter();
-  void Draw() const;
   // The folder, shortened, centred in the top frame line.
   void ShowFolderHeader();
+  std::optional<ListResult> HandleKey(const KeyCommand& key) override;
+  void Draw() const override;
   std::string EntryLine(int index) const;
 
   DirectoryListOptions options_;
@@ -148,9 +141,6 @@ class DirectoryList {
   platform::DosPath folder_;
   std::vector<platform::DirectoryEntry> entries_;
   std::vector<bool> marked_;
-  ListWindow window_;
-  ListCursor cursor_;
-  CommandProcessor commands_;
   ErrorHook errorHook_;
 };
 

@@ -22,7 +22,7 @@ using testing::KeyScript;
 using testing::ReportedError;
 
 constexpr int kPreview = 250;
-constexpr int kTop = 6;     // the editor's interior: rows 6..19, columns 25..55
+constexpr int kTop = 6;  // the editor's interior: rows 6..19, columns 25..55
 constexpr int kLeft = 25;
 constexpr int kWidth = 31;
 
@@ -58,7 +58,9 @@ class DirectoryListTest : public testing::ListScreenTest {
   void Prepare(DirectoryList& list) {
     keys_.Install(list.commands());
     list.commands().Bind(keys::kF10, kPreview);
-    list.SetErrorHook([this](int error, std::string_view message) { errors_.push_back({error, std::string(message)}); });
+    list.SetErrorHook([this](int error, std::string_view message) {
+      errors_.push_back({error, std::string(message)});
+    });
   }
   void File(const std::string& name, std::size_t size = 1) { test::WriteFile(dir_ / name, std::string(size, 'x')); }
   void Folder(const std::string& name) { std::filesystem::create_directories(dir_ / name); }

@@ -6,7 +6,6 @@
 #include "platform/directory.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
-#include "platform/screen.h"
 #include "ui/path_header.h"
 
 namespace kaliven::ui {
@@ -22,10 +21,8 @@ constexpr int kNameRoom = 8;
 }  // namespace
 
 DirectoryTree::DirectoryTree(DirectoryTreeOptions options)
-    : options_(std::move(options)),
-      window_(options_.interior, options_.style, options_.headers),
-      cursor_(options_.interior.Height(), 1),
-      commands_(ListBindings()) {
+    : ListComponent(options.interior, options.style, options.headers, 1, options.helpTopic),
+      options_(std::move(options)) {
   options_.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(options_.drive)));
 }
 
@@ -105,7 +102,9 @@ void DirectoryTree::CloseFolder(int folder) {
   Rebuild(folder);
 }
 
-int DirectoryTree::Highlighted() const { return cursor_.current() < 0 ? kRoot : shown_[static_cast<size_t>(cursor_.current())]; }
+int DirectoryTree::Highlighted() const {
+  return cursor_.current() < 0 ? kRoot : shown_[static_cast<size_t>(cursor_.current())];
+}
 
 std::string DirectoryTree::HighlightedPath() const {
   if (folders_.empty()) return platform::DosPath{options_.drive, {}}.ToString();
@@ -149,16 +148,6 @@ int DirectoryTree::Open() {
   return 0;
 }
 
-void DirectoryTree::Hide() { window_.Hide(); }
-
-bool DirectoryTree::Show() {
-  if (!window_.Show()) return false;
-  Draw();
-  return true;
-}
-
-void DirectoryTree::Close() { window_.Close(); }
-
 std::string DirectoryTree::Line(int folder) const {
   const Folder& f = folders_[static_cast<size_t>(folder)];
   char sign = ' ';
@@ -172,62 +161,43 @@ std::string DirectoryTree::Line(int folder) const {
 }
 
 void DirectoryTree::Draw() const {
-  if (!window_.IsShown()) return;
-  for (int row = 0; row < cursor_.rows(); ++row) {
-    const int index = cursor_.ItemAt(row, 0);
-    const uint8_t attr = index >= 0 && index == cursor_.current() ? options_.colours.highlight : options_.colours.item;
-    window_.PutText(row, 0, options_.interior.Width(),
-                    index >= 0 ? Line(shown_[static_cast<size_t>(index)]) : std::string(), attr);
-  }
-  platform::Present();
+  DrawLines(options_.colours, [this](int index) { return Line(shown_[static_cast<size_t>(index)]); });
 }
 
-ListResult DirectoryTree::Process() {
-  if (!window_.IsShown() && !Show()) return {ListEnd::kEscape, kCmdQuit};
-  for (;;) {
-    Draw();
-    const KeyCommand key = commands_.NextCommand();
-    int command = key.command;
-    if (command == kCmdCharacter && key.Character() == '+') command = kCmdRight;
-    if (command == kCmdCharacter && key.Character() == '-') command = kCmdLeft;
-    const int folder = Highlighted();
-    const bool open = folders_[static_cast<size_t>(folder)].open;
-    const int parent = folders_[static_cast<size_t>(folder)].parent;
-    switch (command) {
-      case kCmdQuit:
-        return {ListEnd::kEscape, kCmdQuit};
-      case kCmdEnter:
-        return {ListEnd::kDone, kCmdEnter};
-      case kCmdHelp:
-        commands_.Help(options_.helpTopic);
-        break;
-      case kCmdRight:
-        if (open) {
-          cursor_.MoveTo(cursor_.current() + 1);  // its first subfolder
-        } else {
-          OpenFolder(folder);
-        }
-        break;
-      case kCmdLeft:
-        if (open) {
-          CloseFolder(folder);
-        } else if (parent >= 0) {
-          Rebuild(parent);
-        }
-        break;
-      case kCmdCharacter: {
-        const int found = NextStartingWith(ShownCount(), cursor_.current(), key.Character(), [this](int index) {
-          return std::string_view(folders_[static_cast<size_t>(shown_[static_cast<size_t>(index)])].shownName);
-        });
-        if (found >= 0) cursor_.MoveTo(found);
-        break;
+std::optional<ListResult> DirectoryTree::HandleKey(const KeyCommand& key) {
+  int command = key.command;
+  if (command == kCmdCharacter && key.Character() == '+') command = kCmdRight;
+  if (command == kCmdCharacter && key.Character() == '-') command = kCmdLeft;
+  const int folder = Highlighted();
+  const bool open = folders_[static_cast<size_t>(folder)].open;
+  const int parent = folders_[static_cast<size_t>(folder)].parent;
+  switch (command) {
+    case kCmdEnter:
+      return ListResult{ListEnd::kDone, kCmdEnter};
+    case kCmdRight:
+      if (open) {
+        cursor_.MoveTo(cursor_.current() + 1);  // its first subfolder
+      } else {
+        OpenFolder(folder);
       }
-      default:
-        if (IsProgramCommand(command)) return {ListEnd::kCommand, command};
-        cursor_.Move(command);
-        break;
-    }
+      break;
+    case kCmdLeft:
+      if (open) {
+        CloseFolder(folder);
+      } else if (parent >= 0) {
+        Rebuild(parent);
+      }
+      break;
+    case kCmdCharacter:
+      MoveToLetter(key.Character(), [this](int index) {
+        return std::string_view(folders_[static_cast<size_t>(shown_[static_cast<size_t>(index)])].shownName);
+      });
+      break;
+    default:
+      cursor_.Move(command);
+      break;
   }
+  return std::nullopt;
 }
 
 }  // namespace kaliven::ui

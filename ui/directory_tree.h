@@ -46,8 +46,6 @@
 #include <vector>
 
 #include "platform/window.h"
-#include "ui/command_processor.h"
-#include "ui/list_cursor.h"
 #include "ui/list_view.h"
 #include "ui/toolkit_errors.h"
 
@@ -67,7 +65,7 @@ struct DirectoryTreeOptions {
   int helpTopic = 0;
 };
 
-class DirectoryTree {
+class DirectoryTree : public ListComponent {
  public:
   explicit DirectoryTree(DirectoryTreeOptions options);
 
@@ -75,25 +73,21 @@ class DirectoryTree {
   // the window and draws the tree. Returns 0 or kErrorWindowOutsideScreen
   // (nothing shown, no notice). Folders that cannot be read are no failure.
   int Open();
-  // Reads and handles keys until Enter, Esc or a program command.
-  // A hidden tree is shown first; one that cannot be shown returns kEscape.
-  ListResult Process();
-  void Hide();
-  bool Show();
-  void Close();
+  // Process, Hide, Show, Close and commands(): see ListComponent.
 
   // The highlighted folder's DOS path: "C:\SRV\BBS\DISPLAY", the root "C:\".
   std::string HighlightedPath() const;
   // Folders shown now (the open part of the tree).
   int ShownCount() const { return static_cast<int>(shown_.size()); }
 
-  CommandProcessor& commands() { return commands_; }
+  // Receives the notices about folders that cannot be read; without one the
+  // toolkit's message box shows them.
   void SetErrorHook(ErrorHook hook) { errorHook_ = std::move(hook); }
 
  private:
   enum class ReadState { kNotRead, kRead, kUnreadable };
   struct Folder {
-    std::string dosName;    // "" for the root
+    std::string dosName;  // "" for the root
     std::string shownName;
     int parent = -1;
     int depth = 0;
@@ -104,24 +98,22 @@ class DirectoryTree {
 
   std::string PathOf(int folder) const;
   // Reads folder's subfolders the first time; false when it cannot be read
-  // (reported now, or after Open's drawing through pending_).
+  // (reported at once, or held until Open has drawn the tree).
   bool ReadChildren(int folder);
   void OpenFolder(int folder);
   void CloseFolder(int folder);
-  // The shown folders again, after a folder opened or closed; the highlight
-  // stays on folder.
+  // The shown folders again, after a folder opened or closed, with the
+  // highlight on folder highlighted.
   void Rebuild(int highlighted);
   void AddShown(int folder);
   int Highlighted() const;
-  void Draw() const;
+  std::optional<ListResult> HandleKey(const KeyCommand& key) override;
+  void Draw() const override;
   std::string Line(int folder) const;
 
   DirectoryTreeOptions options_;
   std::vector<Folder> folders_;
   std::vector<int> shown_;  // folder numbers in display order
-  ListWindow window_;
-  ListCursor cursor_;
-  CommandProcessor commands_;
   ErrorHook errorHook_;
   // Notices found while opening, given once the tree is on the screen.
   bool holdNotices_ = false;

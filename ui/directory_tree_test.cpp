@@ -70,7 +70,9 @@ class DirectoryTreeTest : public testing::ListScreenTest {
   void Prepare(DirectoryTree& tree) {
     keys_.Install(tree.commands());
     tree.commands().Bind(keys::kF10, kStop);
-    tree.SetErrorHook([this](int error, std::string_view message) { errors_.push_back({error, std::string(message)}); });
+    tree.SetErrorHook([this](int error, std::string_view message) {
+      errors_.push_back({error, std::string(message)});
+    });
   }
   static std::string TreeRow(int line) { return Row(kTop + line, kLeft, kWidth); }
   // The line with the highlight bar, or -1.
@@ -121,7 +123,7 @@ TEST_F(DirectoryTreeTest, ReachesAFolderFourLevelsDownByKeysAndClosesAgain) {
   EXPECT_EQ(Trimmed(TreeRow(1)), "  +A0");
   EXPECT_EQ(tree.ShownCount(), 11);
 
-  keys_.Repeat(keys::kDown, 3).Text("a");  // A2, then the letter on to A3
+  keys_.Repeat(keys::kDown, 3).Text("a");                       // A2, then the letter on to A3
   keys_.Keys({keys::kRight, keys::kRight});                     // open A3, on to B0
   keys_.Repeat(keys::kDown, 7).Text("+").Keys({keys::kRight});  // B7 opened, on to C0
   keys_.Keys({keys::kDown, keys::kDown, keys::kRight, keys::kRight}).Repeat(keys::kDown, 4);

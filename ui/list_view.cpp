@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/key_codes.h"
+#include "platform/screen.h"
 #include "ui/message_box.h"
 
 namespace kaliven::ui {
@@ -97,6 +98,50 @@ void ListWindow::PutText(int row, int column, int width, std::string_view text, 
     const uint8_t ch = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(i)]) : ' ';
     platform::Screen().Put(interior_.top + row, interior_.left + column + i, ch, attr);
   }
+}
+
+ListComponent::ListComponent(const platform::ScreenArea& interior, const platform::WindowStyle& style,
+                             std::vector<platform::WindowHeader> headers, int columns, int helpTopic)
+    : window_(interior, style, std::move(headers)),
+      cursor_(interior.Height(), columns),
+      commands_(ListBindings()),
+      helpTopic_(helpTopic) {}
+
+bool ListComponent::Show() {
+  if (!window_.Show()) return false;
+  Draw();
+  return true;
+}
+
+ListResult ListComponent::Process() {
+  if (!window_.IsShown() && !Show()) return {ListEnd::kEscape, kCmdQuit};
+  for (;;) {
+    Draw();
+    platform::Present();
+    const KeyCommand key = commands_.NextCommand();
+    if (key.command == kCmdQuit) return {ListEnd::kEscape, kCmdQuit};
+    if (IsProgramCommand(key.command)) return {ListEnd::kCommand, key.command};
+    if (key.command == kCmdHelp) {
+      commands_.Help(helpTopic_);
+      continue;
+    }
+    if (std::optional<ListResult> end = HandleKey(key)) return *end;
+  }
+}
+
+void ListComponent::DrawLines(const ListColours& colours, const std::function<std::string(int item)>& lineOf) const {
+  if (!window_.IsShown()) return;
+  const int width = window_.interior().Width();
+  for (int row = 0; row < cursor_.rows(); ++row) {
+    const int item = cursor_.ItemAt(row, 0);
+    const uint8_t attr = item >= 0 && item == cursor_.current() ? colours.highlight : colours.item;
+    window_.PutText(row, 0, width, item >= 0 ? lineOf(item) : std::string(), attr);
+  }
+}
+
+void ListComponent::MoveToLetter(uint8_t letter, const std::function<std::string_view(int item)>& nameOf) {
+  const int found = NextStartingWith(cursor_.count(), cursor_.current(), letter, nameOf);
+  if (found >= 0) cursor_.MoveTo(found);
 }
 
 }  // namespace kaliven::ui

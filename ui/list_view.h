@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/window.h"
 #include "ui/command_processor.h"
 #include "ui/commands.h"
+#include "ui/list_cursor.h"
 #include "ui/toolkit_errors.h"
 
 namespace kaliven::ui {
@@ -93,6 +96,57 @@ class ListWindow {
   std::unique_ptr<platform::Window> window_;
   bool opened_ = false;
   bool savedCursorVisible_ = true;
+};
+
+// What a pick list, a directory list and a tree have in common: the window,
+// the highlight, the keys and the processing loop. Processing draws, reads
+// a command and handles it: Esc ends with kEscape, F1 calls the help hook
+// with the help topic, a program command ends with kCommand; every other
+// command goes to the list's HandleKey.
+class ListComponent {
+ public:
+  virtual ~ListComponent() = default;
+  ListComponent(const ListComponent&) = delete;
+  ListComponent& operator=(const ListComponent&) = delete;
+
+  // Reads and handles keys until the list ends (see the list's header).
+  // A hidden list is shown first; one that cannot be shown (never opened,
+  // or its window does not fit) returns kEscape at once.
+  ListResult Process();
+  // Puts back what lies beneath; folder, highlight and marks are kept.
+  void Hide() { window_.Hide(); }
+  // Shows a hidden list again on what the screen holds now.
+  bool Show();
+  // Puts back what lies beneath; Open starts again.
+  void Close() { window_.Close(); }
+
+  // The list's keys and hooks: the program binds its own keys here and
+  // installs its hooks (CopyHooksFrom the entry screen's processor).
+  CommandProcessor& commands() { return commands_; }
+
+ protected:
+  // rows and columns of the view; helpTopic is passed to the help hook.
+  ListComponent(const platform::ScreenArea& interior, const platform::WindowStyle& style,
+                std::vector<platform::WindowHeader> headers, int columns, int helpTopic);
+
+  // Handles a command that is not Esc, F1 or a program command; a result
+  // ends processing.
+  virtual std::optional<ListResult> HandleKey(const KeyCommand& key) = 0;
+  // Draws every line of the interior (only when shown).
+  virtual void Draw() const = 0;
+  // Draws a one-column list: line i of the view shows lineOf(item) for the
+  // item there, the highlighted one in the bar.
+  void DrawLines(const ListColours& colours, const std::function<std::string(int item)>& lineOf) const;
+  // The letter search (NextStartingWith) from the highlight; the highlight
+  // stays where it is when no item begins with letter.
+  void MoveToLetter(uint8_t letter, const std::function<std::string_view(int item)>& nameOf);
+
+  ListWindow window_;
+  ListCursor cursor_;
+  CommandProcessor commands_;
+
+ private:
+  int helpTopic_;
 };
 
 }  // namespace kaliven::ui

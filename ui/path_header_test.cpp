@@ -13,8 +13,8 @@ TEST(PathHeader, ShortensToDriveEllipsisAndTail) {
   } cases[] = {
       {"C:\\", 23, "C:\\"},
       {"C:\\SRV\\BBS\\SCREENS", 23, "C:\\SRV\\BBS\\SCREENS"},
-      {"C:\\SRV\\BBS\\SCREENS\\ABCD", 23, "C:\\SRV\\BBS\\SCREENS\\ABCD"},         // exactly 23
-      {"C:\\SRV\\BBS\\SCREENS\\ABCDE", 23, "C:...\\BBS\\SCREENS\\ABCDE"},       // 24: drive, "...", last 18
+      {"C:\\SRV\\BBS\\SCREENS\\ABCD", 23, "C:\\SRV\\BBS\\SCREENS\\ABCD"},  // exactly 23
+      {"C:\\SRV\\BBS\\SCREENS\\ABCDE", 23, "C:...\\BBS\\SCREENS\\ABCDE"},  // 24: drive, "...", last 18
       {"D:\\MYSTICBBS.DATA\\THEMES\\DEFAULT\\TEXT", 23, "D:...HEMES\\DEFAULT\\TEXT"},
       {"C:\\A\\B", 6, "C:\\A\\B"},
       {"C:\\AB\\CD", 6, "C:...D"},

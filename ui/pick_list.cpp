@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/screen.h"
-
 namespace kaliven::ui {
 
 namespace {
@@ -17,13 +15,12 @@ int CellWidth(const PickListOptions& options) {
 }  // namespace
 
 PickList::PickList(std::vector<std::string> items, PickListOptions options)
-    : items_(std::move(items)),
+    : ListComponent(options.interior, options.style, options.headers,
+                    std::max(options.interior.Width(), 1) / CellWidth(options), options.helpTopic),
+      items_(std::move(items)),
       marked_(items_.size(), false),
       options_(std::move(options)),
-      cellWidth_(CellWidth(options_)),
-      window_(options_.interior, options_.style, options_.headers),
-      cursor_(options_.interior.Height(), std::max(options_.interior.Width(), 1) / cellWidth_),
-      commands_(ListBindings()) {
+      cellWidth_(CellWidth(options_)) {
   cursor_.SetCount(ItemCount());
 }
 
@@ -33,16 +30,6 @@ int PickList::Open() {
   Draw();
   return 0;
 }
-
-void PickList::Hide() { window_.Hide(); }
-
-bool PickList::Show() {
-  if (!window_.Show()) return false;
-  Draw();
-  return true;
-}
-
-void PickList::Close() { window_.Close(); }
 
 bool PickList::IsMarked(int item) const {
   return item >= 1 && item <= ItemCount() && marked_[static_cast<size_t>(item - 1)];
@@ -67,49 +54,33 @@ void PickList::Draw() const {
       std::string text;
       uint8_t attr = options_.colours.item;
       if (index >= 0) {
-        text = (marked_[static_cast<size_t>(index)] ? options_.markPrefix : blanks) + items_[static_cast<size_t>(index)];
+        text =
+            (marked_[static_cast<size_t>(index)] ? options_.markPrefix : blanks) + items_[static_cast<size_t>(index)];
         if (index == cursor_.current()) attr = options_.colours.highlight;
       }
       window_.PutText(row, column * cellWidth_, cellWidth_, text, attr);
     }
   }
-  platform::Present();
 }
 
-void PickList::HandleCharacter(uint8_t ch) {
-  const int found = NextStartingWith(ItemCount(), cursor_.current(), ch,
-                                     [this](int index) { return std::string_view(items_[static_cast<size_t>(index)]); });
-  if (found >= 0) cursor_.MoveTo(found);
-}
-
-ListResult PickList::Process() {
-  if (!window_.IsShown() && !Show()) return {ListEnd::kEscape, kCmdQuit};
-  for (;;) {
-    Draw();
-    const KeyCommand key = commands_.NextCommand();
-    switch (key.command) {
-      case kCmdQuit:
-        return {ListEnd::kEscape, kCmdQuit};
-      case kCmdEnter:
-        return {ListEnd::kDone, kCmdEnter};
-      case kCmdHelp:
-        commands_.Help(options_.helpTopic);
-        break;
-      case kCmdMark:
-        if (options_.marking && cursor_.current() >= 0) {
-          const auto index = static_cast<size_t>(cursor_.current());
-          marked_[index] = !marked_[index];
-        }
-        break;
-      case kCmdCharacter:
-        HandleCharacter(key.Character());
-        break;
-      default:
-        if (IsProgramCommand(key.command)) return {ListEnd::kCommand, key.command};
-        cursor_.Move(key.command);
-        break;
-    }
+std::optional<ListResult> PickList::HandleKey(const KeyCommand& key) {
+  switch (key.command) {
+    case kCmdEnter:
+      return ListResult{ListEnd::kDone, kCmdEnter};
+    case kCmdMark:
+      if (options_.marking && cursor_.current() >= 0) {
+        const auto index = static_cast<size_t>(cursor_.current());
+        marked_[index] = !marked_[index];
+      }
+      break;
+    case kCmdCharacter:
+      MoveToLetter(key.Character(), [this](int index) { return std::string_view(items_[static_cast<size_t>(index)]); });
+      break;
+    default:
+      cursor_.Move(key.command);
+      break;
   }
+  return std::nullopt;
 }
 
 }  // namespace kaliven::ui

@@ -37,8 +37,6 @@
 #include <vector>
 
 #include "platform/window.h"
-#include "ui/command_processor.h"
-#include "ui/list_cursor.h"
 #include "ui/list_view.h"
 
 namespace kaliven::ui {
@@ -48,13 +46,13 @@ struct PickListOptions {
   platform::WindowStyle style;
   ListColours colours;
   std::vector<platform::WindowHeader> headers;
-  int itemWidth = 14;             // columns of one cell; cut to the interior's width
-  bool marking = true;            // Space marks
-  std::string markPrefix = "*";   // shown before a marked item
-  int helpTopic = 0;              // passed to the help hook on F1
+  int itemWidth = 14;            // columns of one cell; cut to the interior's width
+  bool marking = true;           // Space marks
+  std::string markPrefix = "*";  // shown before a marked item
+  int helpTopic = 0;             // passed to the help hook on F1
 };
 
-class PickList {
+class PickList : public ListComponent {
  public:
   PickList(std::vector<std::string> items, PickListOptions options);
 
@@ -62,14 +60,7 @@ class PickList {
   // or a toolkit error number: kErrorWindowOutsideScreen when the window
   // does not fit the screen. Calling it on an open list does nothing.
   int Open();
-  // Reads and handles keys until Enter, Esc or a program command (above).
-  // A hidden list is shown first; a list that cannot be shown returns
-  // kEscape at once.
-  ListResult Process();
-  // Puts back what lies beneath; highlight and marks are kept for Show.
-  void Hide();
-  bool Show();
-  void Close();
+  // Process, Hide, Show, Close and commands(): see ListComponent.
 
   int ItemCount() const { return static_cast<int>(items_.size()); }
   // The highlighted item, from 1; 0 when the list is empty.
@@ -78,21 +69,14 @@ class PickList {
   // The marked items' numbers, from 1, ascending.
   std::vector<int> MarkedItems() const;
 
-  // The list's keys and hooks: the program binds its own keys here and
-  // installs the hooks of its entry screen (CopyHooksFrom).
-  CommandProcessor& commands() { return commands_; }
-
  private:
-  void Draw() const;
-  void HandleCharacter(uint8_t ch);
+  std::optional<ListResult> HandleKey(const KeyCommand& key) override;
+  void Draw() const override;
 
   std::vector<std::string> items_;
   std::vector<bool> marked_;
   PickListOptions options_;
   int cellWidth_;
-  ListWindow window_;
-  ListCursor cursor_;
-  CommandProcessor commands_;
 };
 
 }  // namespace kaliven::ui
