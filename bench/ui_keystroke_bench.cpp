@@ -17,7 +17,6 @@
 // Counters: bytes/key (mean bytes of output per typed character) and
 // max_bytes; the summary checks the goal of at most 64 bytes.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +72,20 @@ std::unique_ptr<ui::EntryScreen> MakeScreen(Values& values, bool mono) {
                    std::make_unique<ui::YesNoField>([&values] { return values.active; },
                                                     [&values](bool v) { values.active = v; }));
   return screen;
+}
+
+// The most bytes one typed character took, per field and mode, for the summary.
+std::map<std::string, size_t>& WorstBytes() {
+  static std::map<std::string, size_t> worst;
+  return worst;
+}
+
+void PrintSummary() {
+  if (WorstBytes().empty()) return;
+  size_t worst = 0;
+  for (const auto& [name, bytes] : WorstBytes()) worst = std::max(worst, bytes);
+  std::printf("\nSummary: at most %zu bytes for one typed character (goal %d: %s)\n", worst, kGoalBytes,
+              worst <= static_cast<size_t>(kGoalBytes) ? "ok" : "MISSED");
 }
 
 // field 0: the name (11 characters a round, then Home); field 1: the path
@@ -152,31 +165,10 @@ void TypedCharacter(benchmark::State& state, int field) {
   if (typed > 0) {
     state.counters["bytes/key"] = static_cast<double>(bytes) / static_cast<double>(typed);
     state.counters["max_bytes"] = static_cast<double>(maxBytes);
+    size_t& worst = WorstBytes()[std::to_string(field) + "/" + std::to_string(utf8) + "/" + std::to_string(mono)];
+    worst = std::max(worst, maxBytes);
   }
 }
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& reports) override {
-    ConsoleReporter::ReportRuns(reports);
-    for (const Run& run : reports) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      auto most = run.counters.find("max_bytes");
-      if (most != run.counters.end()) maxBytes_[run.benchmark_name()] = most->second.value;
-    }
-  }
-  void Finalize() override {
-    if (maxBytes_.empty()) return;
-    double worst = 0;
-    for (const auto& [name, value] : maxBytes_) worst = std::max(worst, value);
-    std::printf("\nSummary: at most %.0f bytes for one typed character (goal %d: %s)\n", worst, kGoalBytes,
-                worst <= kGoalBytes ? "ok" : "MISSED");
-  }
-
- private:
-  std::map<std::string, double> maxBytes_;
-};
 
 }  // namespace
 }  // namespace kaliven::bench
@@ -191,8 +183,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("TypedCharacter/path", [](benchmark::State& state) { TypedCharacter(state, 1); })
       ->ArgsProduct({{1, 0}, {0, 1}})
       ->ArgNames({"utf8", "mono"});
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
+  PrintSummary();
   benchmark::Shutdown();
   return 0;
 }

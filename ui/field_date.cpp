@@ -21,44 +21,33 @@ bool IsValidCivilDate(const CivilDate& date) {
 }
 
 DateField::DateField(CivilDate min, CivilDate max, int pivot, Getter get, Setter set)
-    : min_(min), max_(max), pivot_(pivot), get_(std::move(get)), set_(std::move(set)) {}
+    : DigitGroupField("mm/dd/yy", std::move(get), std::move(set)), min_(min), max_(max), pivot_(pivot) {}
 
 bool DateField::DefinitionUsable() const {
-  return IsValidCivilDate(min_) && IsValidCivilDate(max_) && min_ <= max_ && pivot_ >= 0 && pivot_ <= 100 && get_ &&
-         set_;
+  return IsValidCivilDate(min_) && IsValidCivilDate(max_) && min_ <= max_ && pivot_ >= 0 && pivot_ <= 100 &&
+         DigitGroupField::DefinitionUsable();
 }
 
 std::string DateField::Load() const {
-  std::optional<CivilDate> date = get_();
-  if (!date) return picture_.Blank();
+  std::optional<CivilDate> date = Get();
+  if (!date) return picture().Blank();
   // The years two digits can name under the pivot; any other shows "**".
   const int firstYear = 1900 + pivot_;
   const bool nameable = date->year >= firstYear && date->year <= firstYear + 99;
-  return picture_.Format({date->month, date->day, nameable ? date->year % 100 : -1});
+  return picture().Format({date->month, date->day, nameable ? date->year % 100 : -1});
 }
 
-FieldCheck DateField::Parse(std::string_view content, CivilDate& date) const {
-  if (!picture_.HoldsOnlyItsCharacters(content)) return IllegalCharacter();
-  std::optional<int> month = picture_.Group(content, 0);
-  std::optional<int> day = picture_.Group(content, 1);
-  std::optional<int> year = picture_.Group(content, 2);
+FieldCheck DateField::Parse(std::string_view content, std::optional<CivilDate>& date) const {
+  if (!picture().HoldsOnlyItsCharacters(content)) return IllegalCharacter();
+  std::optional<int> month = picture().Group(content, 0);
+  std::optional<int> day = picture().Group(content, 1);
+  std::optional<int> year = picture().Group(content, 2);
   if (!month || !day || !year) return InvalidDate();
-  date = {*year >= pivot_ ? 1900 + *year : 2000 + *year, *month, *day};
-  if (!IsValidCivilDate(date)) return InvalidDate();
-  if (date < min_ || date > max_) return OutOfRange();
+  const CivilDate read{*year >= pivot_ ? 1900 + *year : 2000 + *year, *month, *day};
+  if (!IsValidCivilDate(read)) return InvalidDate();
+  if (read < min_ || read > max_) return OutOfRange();
+  date = read;
   return {};
-}
-
-FieldCheck DateField::Check(std::string_view content) const {
-  CivilDate date;
-  return Parse(content, date);
-}
-
-FieldCheck DateField::Store(std::string_view content) {
-  CivilDate date;
-  FieldCheck check = Parse(content, date);
-  if (check.Ok()) set_(date);
-  return check;
 }
 
 }  // namespace kaliven::ui

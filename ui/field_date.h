@@ -14,7 +14,6 @@
 #include <compare>
 
 #include "ui/field_digit_groups.h"
-#include "ui/field_type.h"
 
 namespace kaliven::ui {
 
@@ -28,32 +27,21 @@ struct CivilDate {
 // True when the date exists in the Gregorian calendar.
 bool IsValidCivilDate(const CivilDate& date);
 
-class DateField : public FieldType {
+class DateField : public DigitGroupField<std::optional<CivilDate>> {
  public:
-  using Getter = std::function<std::optional<CivilDate>()>;
-  using Setter = std::function<void(std::optional<CivilDate>)>;
-
   // pivot 0..100: 0 reads every year as 19yy, 100 every year as 20yy.
   DateField(CivilDate min, CivilDate max, int pivot, Getter get, Setter set);
 
-  int PictureLength() const override { return picture_.Length(); }
   bool DefinitionUsable() const override;
-  bool IsSeparator(int position) const override { return picture_.IsSeparator(position); }
-  bool CharactersShift() const override { return false; }
-  std::optional<uint8_t> Accept(int position, uint8_t ch) const override { return picture_.Accept(position, ch); }
   std::string Load() const override;
-  FieldCheck Check(std::string_view content) const override;
-  FieldCheck Store(std::string_view content) override;
+
+ protected:
+  FieldCheck Parse(std::string_view content, std::optional<CivilDate>& date) const override;
 
  private:
-  FieldCheck Parse(std::string_view content, CivilDate& date) const;
-
-  DigitGroupPicture picture_{"mm/dd/yy"};
   CivilDate min_;
   CivilDate max_;
   int pivot_;
-  Getter get_;
-  Setter set_;
 };
 
 }  // namespace kaliven::ui

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/field_type.h"
+
 namespace kaliven::ui {
 
 class DigitGroupPicture {
@@ -40,6 +42,26 @@ class DigitGroupPicture {
  private:
   std::string picture_;
   std::vector<int> groupStarts_;  // first position of each group
+};
+
+// A field on such a picture: digits only, separators passed over, every
+// position on its own (typing overwrites, deleting blanks).
+template <typename Value>
+class DigitGroupField : public BoundField<Value> {
+ public:
+  int PictureLength() const override { return picture_.Length(); }
+  bool IsSeparator(int position) const override { return picture_.IsSeparator(position); }
+  bool CharactersShift() const override { return false; }
+  std::optional<uint8_t> Accept(int position, uint8_t ch) const override { return picture_.Accept(position, ch); }
+
+ protected:
+  DigitGroupField(std::string_view picture, typename BoundField<Value>::Getter get,
+                  typename BoundField<Value>::Setter set)
+      : BoundField<Value>(std::move(get), std::move(set)), picture_(picture) {}
+  const DigitGroupPicture& picture() const { return picture_; }
+
+ private:
+  DigitGroupPicture picture_;
 };
 
 }  // namespace kaliven::ui

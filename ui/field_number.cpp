@@ -13,10 +13,10 @@ bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 }  // namespace
 
 NumberField::NumberField(int digits, int64_t min, int64_t max, Getter get, Setter set, bool zeroAsBlank)
-    : digits_(digits), min_(min), max_(max), get_(std::move(get)), set_(std::move(set)), zeroAsBlank_(zeroAsBlank) {}
+    : BoundField(std::move(get), std::move(set)), digits_(digits), min_(min), max_(max), zeroAsBlank_(zeroAsBlank) {}
 
 bool NumberField::DefinitionUsable() const {
-  return digits_ >= 1 && digits_ <= kMostDigits && min_ <= max_ && get_ && set_;
+  return digits_ >= 1 && digits_ <= kMostDigits && min_ <= max_ && BoundField::DefinitionUsable();
 }
 
 std::optional<uint8_t> NumberField::Accept(int /*position*/, uint8_t ch) const {
@@ -26,7 +26,7 @@ std::optional<uint8_t> NumberField::Accept(int /*position*/, uint8_t ch) const {
 }
 
 std::string NumberField::Load() const {
-  const int64_t value = get_();
+  const int64_t value = Get();
   std::string content;
   if (!(zeroAsBlank_ && value == 0)) content = std::to_string(value);
   if (static_cast<int>(content.size()) > digits_) return std::string(static_cast<size_t>(digits_), '*');
@@ -56,18 +56,6 @@ FieldCheck NumberField::Parse(std::string_view content, int64_t& value) const {
   }
   if (value < min_ || value > max_) return OutOfRange();
   return {};
-}
-
-FieldCheck NumberField::Check(std::string_view content) const {
-  int64_t value = 0;
-  return Parse(content, value);
-}
-
-FieldCheck NumberField::Store(std::string_view content) {
-  int64_t value = 0;
-  FieldCheck check = Parse(content, value);
-  if (check.Ok()) set_(value);
-  return check;
 }
 
 }  // namespace kaliven::ui

@@ -14,11 +14,8 @@
 
 namespace kaliven::ui {
 
-class NumberField : public FieldType {
+class NumberField : public BoundField<int64_t> {
  public:
-  using Getter = std::function<int64_t()>;
-  using Setter = std::function<void(int64_t)>;
-
   static constexpr int kMostDigits = 18;
 
   NumberField(int digits, int64_t min, int64_t max, Getter get, Setter set, bool zeroAsBlank = false);
@@ -27,17 +24,14 @@ class NumberField : public FieldType {
   bool DefinitionUsable() const override;
   std::optional<uint8_t> Accept(int position, uint8_t ch) const override;
   std::string Load() const override;
-  FieldCheck Check(std::string_view content) const override;
-  FieldCheck Store(std::string_view content) override;
+
+ protected:
+  FieldCheck Parse(std::string_view content, int64_t& value) const override;
 
  private:
-  FieldCheck Parse(std::string_view content, int64_t& value) const;
-
   int digits_;
   int64_t min_;
   int64_t max_;
-  Getter get_;
-  Setter set_;
   bool zeroAsBlank_;
 };
 

@@ -11,10 +11,10 @@ bool IsControl(uint8_t ch) { return ch < 0x20 || ch == 0x7F; }
 }  // namespace
 
 TextField::TextField(int pictureLength, int width, Getter get, Setter set)
-    : pictureLength_(pictureLength), width_(width), get_(std::move(get)), set_(std::move(set)) {}
+    : BoundField(std::move(get), std::move(set)), pictureLength_(pictureLength), width_(width) {}
 
 bool TextField::DefinitionUsable() const {
-  return pictureLength_ >= 1 && width_ >= 1 && width_ <= pictureLength_ && get_ && set_;
+  return pictureLength_ >= 1 && width_ >= 1 && width_ <= pictureLength_ && BoundField::DefinitionUsable();
 }
 
 std::optional<uint8_t> TextField::Accept(int /*position*/, uint8_t ch) const {
@@ -25,21 +25,13 @@ std::optional<uint8_t> TextField::Accept(int /*position*/, uint8_t ch) const {
   return ch;
 }
 
-std::string TextField::Load() const { return get_(); }
-
-FieldCheck TextField::Check(std::string_view content) const {
+FieldCheck TextField::Parse(std::string_view content, std::string& value) const {
   for (char ch : content) {
     if (IsControl(static_cast<uint8_t>(ch))) return IllegalCharacter();
   }
+  const size_t end = content.find_last_not_of(' ');
+  value = end == std::string_view::npos ? std::string() : std::string(content.substr(0, end + 1));
   return {};
-}
-
-FieldCheck TextField::Store(std::string_view content) {
-  FieldCheck check = Check(content);
-  if (!check.Ok()) return check;
-  size_t end = content.find_last_not_of(' ');
-  set_(end == std::string_view::npos ? std::string() : std::string(content.substr(0, end + 1)));
-  return check;
 }
 
 }  // namespace kaliven::ui

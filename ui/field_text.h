@@ -14,11 +14,8 @@
 
 namespace kaliven::ui {
 
-class TextField : public FieldType {
+class TextField : public BoundField<std::string> {
  public:
-  using Getter = std::function<std::string()>;
-  using Setter = std::function<void(const std::string&)>;
-
   // pictureLength "!" characters shown in width columns (1 <= width <= pictureLength).
   TextField(int pictureLength, int width, Getter get, Setter set);
 
@@ -26,15 +23,14 @@ class TextField : public FieldType {
   int Width() const override { return width_; }
   bool DefinitionUsable() const override;
   std::optional<uint8_t> Accept(int position, uint8_t ch) const override;
-  std::string Load() const override;
-  FieldCheck Check(std::string_view content) const override;
-  FieldCheck Store(std::string_view content) override;
+  std::string Load() const override { return Get(); }
+
+ protected:
+  FieldCheck Parse(std::string_view content, std::string& value) const override;
 
  private:
   int pictureLength_;
   int width_;
-  Getter get_;
-  Setter set_;
 };
 
 }  // namespace kaliven::ui

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ui/toolkit_errors.h"
 
@@ -74,6 +75,37 @@ class FieldType {
   // Checks a content and, when it passes, stores its value through the
   // binding. Nothing is stored when the check fails.
   virtual FieldCheck Store(std::string_view content) = 0;
+};
+
+// A type bound to get/set functions of a value: Check and Store both run
+// the type's Parse, and Store hands its value to the setter.
+template <typename Value>
+class BoundField : public FieldType {
+ public:
+  using Getter = std::function<Value()>;
+  using Setter = std::function<void(Value)>;
+
+  bool DefinitionUsable() const override { return get_ && set_; }
+  FieldCheck Check(std::string_view content) const final {
+    Value value{};
+    return Parse(content, value);
+  }
+  FieldCheck Store(std::string_view content) final {
+    Value value{};
+    FieldCheck check = Parse(content, value);
+    if (check.Ok()) set_(std::move(value));
+    return check;
+  }
+
+ protected:
+  BoundField(Getter get, Setter set) : get_(std::move(get)), set_(std::move(set)) {}
+  Value Get() const { return get_(); }
+  // The value of content, or the first failure in the order above.
+  virtual FieldCheck Parse(std::string_view content, Value& value) const = 0;
+
+ private:
+  Getter get_;
+  Setter set_;
 };
 
 }  // namespace kaliven::ui

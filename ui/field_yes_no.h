@@ -7,25 +7,18 @@
 
 namespace kaliven::ui {
 
-class YesNoField : public FieldType {
+class YesNoField : public BoundField<bool> {
  public:
-  using Getter = std::function<bool()>;
-  using Setter = std::function<void(bool)>;
-
-  YesNoField(Getter get, Setter set);
+  YesNoField(Getter get, Setter set) : BoundField(std::move(get), std::move(set)) {}
 
   int PictureLength() const override { return 1; }
-  bool DefinitionUsable() const override { return get_ && set_; }
   bool CharactersShift() const override { return false; }
   bool CanBlank() const override { return false; }
   std::optional<uint8_t> Accept(int position, uint8_t ch) const override;
-  std::string Load() const override;
-  FieldCheck Check(std::string_view content) const override;
-  FieldCheck Store(std::string_view content) override;
+  std::string Load() const override { return Get() ? "Y" : "N"; }
 
- private:
-  Getter get_;
-  Setter set_;
+ protected:
+  FieldCheck Parse(std::string_view content, bool& value) const override;
 };
 
 }  // namespace kaliven::ui
