@@ -43,6 +43,19 @@
 //
 // The cursor is visible at the editing position while a field is edited
 // and hidden otherwise.
+//
+// In use (values bound by reference; the screen outlives none of them):
+//   EntryScreen screen({6, 5, 20, 76}, style, colours,
+//                      {{" TITLE ", HeaderPlace::kTopCentre},
+//                       {" <ESC> EXIT ", HeaderPlace::kBottomLeft, 0x4F}});
+//   screen.AddField({"Name :", {2, 3}, {2, 10}, 1, {.errorTone = true}},
+//                   std::make_unique<TextField>(12, 12, [&] { return name; },
+//                                               [&](std::string v) { name = v; }));
+//   if (int error = screen.Build(); error != 0) ...;
+//   screen.commands().Bind(keys::kF10, 206);
+//   for (int command; (command = screen.Process()) != kCmdQuit;) {
+//     ... act on command, then screen.Redraw();
+//   }
 #pragma once
 
 #include <cstdint>
