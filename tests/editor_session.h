@@ -86,3 +86,35 @@ class EditorSite : public EngineSite {
 };
 
 }  // namespace kaliven::test
+
+namespace kaliven::test {
+
+// The record number key 1 (set number) or key 2 (destination name) finds
+// in the site's database, read as node 1; 0 when not found.
+inline int32_t FindSetByKey(const std::string& siteFolder, uint16_t keyNumber, const std::string& key) {
+  const std::string base = DosPathOf(siteFolder) + "\\KALIVEN";
+  NodeId = 1;
+  StoreInit(2, 0x40000000, 0);
+  Fileblock* database = nullptr;
+  OpenFileblock(database, base, false, false, true, true);
+  int32_t found = 0;
+  if (StoreOk) {
+    int32_t recordNumber = 0;
+    FindKey(database, keyNumber, recordNumber, key);
+    if (StoreOk) found = recordNumber;
+    CloseFileblock(database);
+  }
+  StoreExit();
+  return found;
+}
+
+// The live sets of the site's database (freed slots left out).
+inline std::vector<RotationSet> LiveSets(EngineSite& site) {
+  std::vector<RotationSet> live;
+  for (const RotationSet& record : site.ReadDatabase()) {
+    if (record.DeletionMarker == 0) live.push_back(record);
+  }
+  return live;
+}
+
+}  // namespace kaliven::test
