@@ -125,6 +125,7 @@ std::optional<InputEvent> ReadInput(int timeoutMs, bool acceptMouse) {
   Clock& clock = CurrentClock();
   const uint64_t start = clock.MonotonicMs();
   for (;;) {
+    if (TerminalResizePending()) Present();  // a window made large enough shows the screen at once
     Pump();
     if (!acceptMouse) KeyIsNext();
     if (std::deque<InputEvent>* queue = QueueWithInput()) {
