@@ -129,6 +129,39 @@ std::string Presenter::TooSmallMessage() {
   return out;
 }
 
+void Presenter::AppendGlyph(std::string& out, uint8_t ch) const {
+  if (options_.utf8) {
+    AppendUtf8(out, Cp437ToUnicode(ch));
+  } else {
+    const bool control = ch < 0x20 || ch == 0x7F;
+    out.push_back(control ? ' ' : static_cast<char>(ch));
+  }
+}
+
+// Brings the terminal's cursor to row, column. A few unchanged cells ahead
+// of the cursor on its row are sent again instead where that is shorter
+// than a cursor move (words of a line separated by blanks that were there
+// already), as long as they are in the attribute in force.
+void Presenter::MoveTo(std::string& out, int row, int column, int atRow, int atColumn) const {
+  std::string move;
+  AppendCursorMove(move, row, column);
+  if (row == atRow && atColumn > 0 && column > atColumn) {
+    std::string gap;
+    bool cheaper = true;
+    for (int between = atColumn; between < column && cheaper; ++between) {
+      const Cell& cell = sent_.At(row, between);
+      cheaper = cell.attr == sentAttr_;
+      AppendGlyph(gap, cell.ch);
+      cheaper = cheaper && gap.size() < move.size();
+    }
+    if (cheaper) {
+      out += gap;
+      return;
+    }
+  }
+  out += move;
+}
+
 void Presenter::FindLowestRowInUse(int rows, int columns) {
   for (int row = rows; row >= 1; --row) {
     for (int column = 1; column <= columns; ++column) {
@@ -177,17 +210,12 @@ std::string Presenter::Update(const TextScreen& screen) {
         if (sentCursorVisible_ != 0) out += "\x1b[?25l";  // no cursor flickering over the update
         cursorHidden = true;
       }
-      if (row != atRow || column != atColumn) AppendCursorMove(out, row, column);
+      if (row != atRow || column != atColumn) MoveTo(out, row, column, atRow, atColumn);
       if (cell.attr != sentAttr_) {
         out += AttributeSequence(cell.attr);
         sentAttr_ = cell.attr;
       }
-      if (options_.utf8) {
-        AppendUtf8(out, Cp437ToUnicode(cell.ch));
-      } else {
-        const bool control = cell.ch < 0x20 || cell.ch == 0x7F;
-        out.push_back(control ? ' ' : static_cast<char>(cell.ch));
-      }
+      AppendGlyph(out, cell.ch);
       sent_.At(row, column) = cell;
       atRow = row;
       // After the last column the terminal waits to wrap: move explicitly.

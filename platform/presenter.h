@@ -61,6 +61,8 @@ class Presenter {
 
  private:
   std::string TooSmallMessage();
+  void AppendGlyph(std::string& out, uint8_t ch) const;
+  void MoveTo(std::string& out, int row, int column, int atRow, int atColumn) const;
   void FindLowestRowInUse(int rows, int columns);
 
   PresenterOptions options_;
