@@ -93,6 +93,13 @@ class PseudoTerminal {
     size.ws_col = static_cast<unsigned short>(columns);
     ioctl(master_, TIOCSWINSZ, &size);
   }
+  // Waits for the child to end and reads what it sent last; its status.
+  int WaitForExit(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    Drain(0);
+    return status;
+  }
   bool Arrived(const std::string& text) {
     return ReadUntil([&text](const std::string& out) { return out.find(text) != std::string::npos; });
   }
@@ -233,9 +240,7 @@ TEST(Terminal, DumbOrUnknownTerminalGetsPlainLines) {
       Report(Headless() ? "headless" : "drawn");
     });
     ASSERT_TRUE(terminal.Arrived("<headless>")) << terminal.output();
-    int status = 0;
-    waitpid(child, &status, 0);
-    terminal.Drain(0);
+    terminal.WaitForExit(child);
     EXPECT_NE(terminal.output().find("plain console line"), std::string::npos) << terminal.output();
     EXPECT_EQ(terminal.output().find('\x1b'), std::string::npos) << "no escape sequence at all";
   }
@@ -247,9 +252,7 @@ TEST(Terminal, LastScreenStaysWholeOnA25RowTerminal) {
   PseudoTerminal terminal(25, 80);
   pid_t child = terminal.Spawn([] { DrawAndPresent(); });
   ASSERT_TRUE(terminal.Arrived(kBoxGlyphs));
-  int status = 0;
-  waitpid(child, &status, 0);
-  terminal.Drain(0);
+  terminal.WaitForExit(child);
   const std::string& out = terminal.output();
   const size_t restored = out.rfind("\x1b[?25h");
   ASSERT_NE(restored, std::string::npos);
@@ -279,8 +282,7 @@ TEST(Terminal, ScreenComesBackWhenTheWindowIsMadeLargeEnough) {
   EXPECT_TRUE(terminal.Arrived(kBoxGlyphs)) << "drawn while still waiting for the key";
   terminal.Type("x");
   EXPECT_TRUE(terminal.Arrived("<2D78>")) << terminal.output();
-  int status = 0;
-  waitpid(child, &status, 0);
+  const int status = terminal.WaitForExit(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
@@ -306,9 +308,7 @@ TEST(Terminal, NumericKeypadModeAsNumLock) {
   terminal.Type("\x1bOw");  // a terminal that still sends the application form (GNU screen does)
   ASSERT_TRUE(terminal.Arrived("<4737>")) << "the keypad's 7: " << terminal.output();
   EXPECT_NE(terminal.output().find("\x1b>"), std::string::npos) << "numeric mode asked for";
-  int status = 0;
-  waitpid(child, &status, 0);
-  terminal.Drain(0);
+  terminal.WaitForExit(child);
   const std::string& out = terminal.output();
   const size_t leftOff = out.find("<left off>");
   ASSERT_NE(leftOff, std::string::npos);
@@ -324,9 +324,7 @@ TEST(Terminal, NoKeypadModesWhereTheTerminalHasNone) {
     Report("done");
   });
   ASSERT_TRUE(terminal.Arrived("<done>"));
-  int status = 0;
-  waitpid(child, &status, 0);
-  terminal.Drain(0);
+  terminal.WaitForExit(child);
   EXPECT_EQ(terminal.output().find("\x1b="), std::string::npos);
   EXPECT_EQ(terminal.output().find("\x1b>"), std::string::npos);
 }
