@@ -145,7 +145,9 @@ bool ReplaceLogWithNewestLines(const std::string& logName, const std::string& wo
 
 }  // namespace
 
-std::string LogFileName() { return StartDirectory + "MORVLOG." + NodeDigits(); }
+std::string LogFileBaseName() { return "MORVLOG." + NodeDigits(); }
+
+std::string LogFileName() { return StartDirectory + LogFileBaseName(); }
 
 std::string PurgeWorkFileName() { return StartDirectory + "MORVTEMP" + NodeDigits(); }
 

@@ -13,6 +13,7 @@ void WriteLog(std::string_view text);
 void PurgeLog();
 
 std::string LogFileName();       // StartDirectory + "MORVLOG." + three digits
+std::string LogFileBaseName();   // "MORVLOG." + three digits: the name messages tell the sysop to read
 std::string PurgeWorkFileName(); // StartDirectory + "MORVTEMP" + three digits
 
 // Date "mm/dd/yy" and time "hh:mm:ss te" of the current clock.

@@ -128,7 +128,8 @@ bool OpenRotationDatabase(std::string_view directory) {
   LogStoreError(error);
   if (RebuildRepairs(error)) WriteLog("@  Run PRUNDEX to rebuild the database.");
   platform::ClearConsole();
-  ShowNotice(" ERROR ", "View KALIVEN.LOG for details.", true);
+  // The message names the node's real log, where the lines above went.
+  ShowNotice(" ERROR ", "View " + LogFileBaseName() + " for details.", true);
   EndProgram(30);
 }
 
@@ -188,7 +189,7 @@ bool UnlockDatabase() {
 
 void ReportKeyAddFailure() {
   uint16_t error = StoreError;
-  ShowNotice(" BTREE ERROR ", "Error adding key word. See QUBR.LOG", true);
+  ShowNotice(" BTREE ERROR ", "Error adding key word. See " + LogFileBaseName(), true);
   WriteLog("@  Error Adding key , Error = " + Decimal(error));
   LogStoreError(error);
   UnlockDatabase();
@@ -228,13 +229,13 @@ void FlushKeyboard() {
 
 // --- Record updates ------------------------------------------------------------
 
-void UpdateRotationSet(RotationSet& record) {
+bool UpdateRotationSet(RotationSet& record) {
   int32_t recordNumber = 0;
   FindKey(RotationDatabase, SetKey, recordNumber, BuildSetKey(record, SetKey));
   if (!StoreOk) {
     ShowNotice(" UPDATE ERROR ", "You must create a record before updating it.", false);
     FlushKeyboard();
-    return;
+    return false;
   }
   static RotationSet stored;
   GetRecord(RotationDatabase, recordNumber, &stored);
@@ -243,20 +244,20 @@ void UpdateRotationSet(RotationSet& record) {
 
   if (!LockDatabase()) {
     ShowNotice(" ERROR ", "An error was encountered updating record.", true);
-    return;
+    return false;
   }
   DeleteKey(RotationDatabase, SetKey, recordNumber, oldKey1);
   if (!StoreOk) {
     UnlockDatabase();
     ShowValidationMessage(5);
-    return;
+    return false;
   }
   DeleteKey(RotationDatabase, NameKey, recordNumber, oldKey2);
   if (!StoreOk) {
     RestoreKeys(recordNumber, oldKey1, true, oldKey2, false);
     UnlockDatabase();
     ShowValidationMessage(6);
-    return;
+    return false;
   }
   const std::string newKey1 = BuildSetKey(record, SetKey);
   const std::string newKey2 = BuildSetKey(record, NameKey);
@@ -267,13 +268,14 @@ void UpdateRotationSet(RotationSet& record) {
     RestoreKeys(recordNumber, oldKey1, true, oldKey2, true);
     UnlockDatabase();
     ShowNotice(" ERROR ", "An error was encountered updating record.", true);
-    return;
+    return false;
   }
   AddKey(RotationDatabase, SetKey, recordNumber, newKey1);
   if (!StoreOk) ReportKeyAddFailure();
   AddKey(RotationDatabase, NameKey, recordNumber, newKey2);
   if (!StoreOk) ReportKeyAddFailure();
   UnlockDatabase();
+  return true;
 }
 
 bool StoreSequentialMarker(int32_t recordNumber, int32_t setNumber, int16_t currentScreen) {

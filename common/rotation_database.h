@@ -59,8 +59,9 @@ bool UnlockDatabase();
 void ShowValidationMessage(int type);
 
 // Rewrites record (found by its SetNumber) and its keys. On a failed record
-// write the old keys are put back, so the set stays findable.
-void UpdateRotationSet(RotationSet& record);
+// write the old keys are put back, so the set stays findable. True when the
+// set was rewritten; every failure has shown its notice.
+bool UpdateRotationSet(RotationSet& record);
 
 // Writes back only the sequential marker of the set stored at recordNumber:
 // under the database lock the stored record is read again and only its

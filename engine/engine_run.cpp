@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/activity_log.h"
+#include "common/file_sharing.h"
 #include "common/notice.h"
 #include "common/site_config.h"
 #include "engine/candidate_list.h"
@@ -35,19 +36,6 @@ void RemoveTemporaryFileAtExit() {
 }
 
 }  // namespace
-
-bool FileSharingWorks() {
-  platform::FileSystem& files = platform::Files();
-  std::string directory = platform::CurrentDosDirectory();
-  std::string probe;
-  platform::Handle handle = platform::kNoHandle;
-  if (directory.empty() || files.CreateUnique(directory, probe, handle) != platform::dos::kOk) return false;
-  bool locked = files.LockRegion(handle, 0, 1) == platform::dos::kOk;
-  bool unlocked = locked && files.UnlockRegion(handle, 0, 1) == platform::dos::kOk;
-  files.Close(handle);
-  files.Delete(probe);
-  return locked && unlocked;
-}
 
 void FinishRun() {
   if (Settings.PurgeEnabled) PurgeLog();

@@ -11,10 +11,6 @@
 
 namespace kaliven {
 
-// The start-up check for file sharing: a region lock on a temporary file in
-// the current directory can be taken and given back.
-bool FileSharingWorks();
-
 // The end-of-run steps: purge, dispose of the list, restore the attribute,
 // delete the temporary file, the ending log line.
 void FinishRun();

@@ -79,7 +79,7 @@ TEST(Engine, UnreadableDatabaseEndsWith30) {
   WriteFile(site / "KALIVEN.DAT", "this is not a data file");
   ProcessResult run = site.Run(2);
   EXPECT_EQ(run.exitCode, 30) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("View KALIVEN.LOG for details."));
+  EXPECT_THAT(run.output, HasSubstr("View MORVLOG.002 for details."));
   EXPECT_THAT(LinesOf(site.Log(2)), Contains(StartsWith("@  Unable to open file database. Error = ")));
 }
 
