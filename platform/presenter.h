@@ -50,7 +50,6 @@ class Presenter {
   void SetNumericKeypad(bool numeric);
   // True once a keypad mode was sent (the terminal may need it put back).
   bool KeypadModeSent() const { return keypadSent_ >= 0; }
-  bool ApplicationKeypadSent() const { return keypadSent_ == 0; }
 
   // The lowest terminal row that shows anything (a non-blank character or
   // a coloured background) after the last update; 0 when none does.
