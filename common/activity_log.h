@@ -8,6 +8,8 @@ namespace kaliven {
 
 // Appends text (its first 80 characters) as one CR LF line to this node's
 // log; opens and closes the file for every line. Failures lose the line.
+// Headless, lines that begin with "!" or "@" (errors, refusals, database
+// errors) also go to standard error.
 void WriteLog(std::string_view text);
 // Cuts the log down to Settings.PurgeLineCount lines (engine, end of run).
 void PurgeLog();

@@ -30,7 +30,7 @@ namespace kaliven::store {
 
 struct StoreFile {
   platform::Handle handle = platform::kNoHandle;
-  std::string name;  // DOS name, at most 64 characters
+  std::string name;  // DOS name
   bool IsOpen() const { return handle != platform::kNoHandle; }
 };
 
