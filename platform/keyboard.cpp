@@ -82,7 +82,11 @@ void DecodePending() {
   }
 }
 
+// Every look at the input, the "key waiting?" test of a program that polls
+// included, also takes a new window size: a window made large enough shows
+// the screen at once, whoever waits.
 void Pump() {
+  if (TerminalResizePending()) Present();
   ReadAvailableBytes();
   DecodePending();
 }
@@ -125,7 +129,6 @@ std::optional<InputEvent> ReadInput(int timeoutMs, bool acceptMouse) {
   Clock& clock = CurrentClock();
   const uint64_t start = clock.MonotonicMs();
   for (;;) {
-    if (TerminalResizePending()) Present();  // a window made large enough shows the screen at once
     Pump();
     if (!acceptMouse) KeyIsNext();
     if (std::deque<InputEvent>* queue = QueueWithInput()) {

@@ -74,8 +74,8 @@ bool SetNumericKeypad(bool on);
 bool NumericKeypad();
 
 // True when the terminal's size changed since the screen was last presented
-// (SIGWINCH); key waits then present again, so a window made large enough
-// shows the screen at once.
+// (SIGWINCH); key waits and KeyPressed then present again, so a window made
+// large enough shows the screen at once.
 bool TerminalResizePending();
 
 // Test hook: forces the choice of Utf8Output (nullopt: the environment decides).

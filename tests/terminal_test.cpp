@@ -52,6 +52,25 @@ TEST_F(TerminalTest, SmallWindowGetsOneMessageUntilMadeLargeEnough) {
   EXPECT_TRUE(window.WaitForAnywhere("EXIT=90")) << window.Capture().Dump();
 }
 
+// The editor polls for keys itself (its inactivity timer): a resize still
+// brings the screen back at once, with what was typed meanwhile.
+TEST_F(TerminalTest, EditorComesBackWithWhatWasTypedWhileTooSmall) {
+  TempDir site;
+  WriteFile(site / "KALIVEN.CFG", "LOG ON\r\n");
+  std::map<std::string, std::string> env = LocaleC();
+  env["MORVNODE"] = "1";
+  TmuxSession window(ProgramPath("morvdata") + "; printf 'EXIT=%d' $?; exec sleep 600", {site.path(), env});
+  ASSERT_TRUE(window.WaitForAnywhere("Destination Screen Name :")) << window.Capture().Dump();
+  window.Resize(20, 70);
+  ASSERT_TRUE(window.WaitForText(1, 1, "KALIVEN needs a terminal of at least 80 x 25; this one is 70 x 20."))
+      << window.Capture().Dump();
+  window.Type("logon");
+  window.Resize(25, 80);
+  EXPECT_TRUE(window.WaitForAnywhere("Destination Screen Name : LOGON")) << window.Capture().Dump();
+  window.Keys({"Escape"});
+  EXPECT_TRUE(window.WaitForAnywhere("EXIT=0")) << window.Capture().Dump();
+}
+
 // LANG=C is what an SSH session to a UTF-8 terminal often has: frames and
 // the banner still arrive as UTF-8, and the banner is still on the top row
 // after the engine ended.
