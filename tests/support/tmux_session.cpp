@@ -279,6 +279,12 @@ bool TmuxSession::WaitForAnywhere(const std::string& cp437Text, int timeoutMs) c
   return found(WaitUntil(found, timeoutMs));
 }
 
+bool TmuxSession::WaitForGone(const std::string& cp437Text, int timeoutMs) const {
+  const std::string glyphs = platform::Cp437ToUtf8(cp437Text);
+  auto gone = [&](const PaneScreen& s) { return s.Dump().find(glyphs) == std::string::npos; };
+  return gone(WaitUntil(gone, timeoutMs));
+}
+
 bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 std::string ReportingCommand(const std::string& program) {

@@ -67,6 +67,8 @@ class TmuxSession {
   bool WaitForText(int row, int column, const std::string& cp437Text, int timeoutMs = 15000) const;
   // True when text appears anywhere on the screen within the time.
   bool WaitForAnywhere(const std::string& cp437Text, int timeoutMs = 15000) const;
+  // True when text is nowhere on the screen (any more) within the time.
+  bool WaitForGone(const std::string& cp437Text, int timeoutMs = 15000) const;
 
   // tmux's pane variables (#{alternate_on}, #{cursor_flag}, ...).
   std::string PaneFormat(const std::string& format) const;
