@@ -114,7 +114,7 @@ void EmitPlain(std::string_view text) {
 
 bool Headless() {
   if (headlessOverride) return *headlessOverride;
-  return isatty(STDOUT_FILENO) == 0;
+  return !TerminalCanShowScreen();
 }
 
 bool Monochrome() {

@@ -72,8 +72,10 @@ class TextScreen {
 // The process's one screen.
 TextScreen& Screen();
 
-// True when standard output is not a terminal: nothing is drawn, console
-// lines and notice texts go to standard output as plain text, no key arrives.
+// True when standard output is not a terminal that can show the screen (no
+// terminal at all, or TERM=dumb or unknown, terminal.h): nothing is drawn,
+// console lines and notice texts go to standard output as plain text, no
+// key arrives.
 bool Headless();
 // True when the monochrome attributes are in use (NO_COLOR set).
 bool Monochrome();

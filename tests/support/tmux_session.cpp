@@ -218,6 +218,10 @@ void TmuxSession::Resize(int rows, int columns) {
   Tmux({"resize-window", "-t", "test", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+void TmuxSession::PipeOutputTo(const std::string& hostFile) {
+  Tmux({"pipe-pane", "-o", "-t", "test", "cat > " + ShellQuote(hostFile)});
+}
+
 std::string TmuxSession::PaneFormat(const std::string& format) const {
   std::string value = Tmux({"display-message", "-p", "-t", "test", format});
   while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();

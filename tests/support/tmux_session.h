@@ -54,6 +54,9 @@ class TmuxSession {
   // Literal text, typed character by character.
   void Type(const std::string& text);
   void Resize(int rows, int columns);
+  // From now on the bytes the program sends to the pane are also written,
+  // raw, to hostFile.
+  void PipeOutputTo(const std::string& hostFile);
 
   PaneScreen Capture() const;
   // Polls the pane until done(screen) holds or timeoutMs passes; returns the
