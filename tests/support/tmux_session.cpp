@@ -207,6 +207,12 @@ void TmuxSession::Keys(const std::vector<std::string>& keys) {
   }
 }
 
+void TmuxSession::KeysAtOnce(const std::vector<std::string>& keys) {
+  std::vector<std::string> arguments = {"send-keys", "-t", "test"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  Tmux(arguments);
+}
+
 void TmuxSession::Type(const std::string& text) {
   for (char c : text) {
     Tmux({"send-keys", "-t", "test", "-l", std::string(1, c)});

@@ -51,6 +51,9 @@ class TmuxSession {
 
   // Keys by tmux name ("F10", "M-d", "Escape", "Tab", "BTab", "C-PPage", "Up").
   void Keys(const std::vector<std::string>& keys);
+  // Many keys in one go, as a burst of input (no Escape among them: a lone
+  // Esc is told apart by the pause after it).
+  void KeysAtOnce(const std::vector<std::string>& keys);
   // Literal text, typed character by character.
   void Type(const std::string& text);
   void Resize(int rows, int columns);
