@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kaliven::platform {
 
@@ -88,6 +89,10 @@ bool Monochrome();
 // edge of the area continues on the next line.
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text = {});
+// The last few lines ConsoleWriteLine wrote while the console was the whole
+// screen (no window open), oldest first: what a program that ends on the
+// alternate screen repeats on the normal screen.
+std::vector<std::string> RecentScreenConsoleLines();
 void ClearConsole();                 // clears the current window with the fill character and attribute
 uint8_t TextAttribute();             // current text attribute of the console
 void SetTextAttribute(uint8_t attr);
