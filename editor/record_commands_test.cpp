@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "common/rotation_database.h"
 #include "common/set_keys.h"
@@ -12,6 +14,7 @@
 #include "editor/editor_state.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "tests/engine_spawn.h"
 #include "tests/support/test_support.h"
 
 namespace kaliven {
@@ -232,6 +235,38 @@ TEST_F(RecordCommandsTest, BrowsingPastTheStoredSets) {
   NextSet();
   EXPECT_THAT(TakeNotices(), HasSubstr("LAST RECORD: This is the last viewable record. Press F9 for NEW"));
   EXPECT_EQ(CurrentSet.SetNumber, 6);
+}
+
+// Another node holds the database lock through every retry: add and
+// delete change nothing, and the set stays on screen to be tried again.
+TEST_F(RecordCommandsTest, ALockThatStaysTakenChangesNothing) {
+  Store(1, "A.ANS");
+  test::SpawnedProcess holder(std::string(KALIVEN_TEST_BIN_DIR) + "/kaliven_common_tests",
+                              {"--gtest_filter=RotationDatabaseHelper.*"}, dir_.path(),
+                              {{"KALIVEN_TEST_HOLD_LOCK_IN", dir_.path()}});
+  struct Release {  // lets the holder go on every way out of the test
+    std::string file;
+    ~Release() { test::WriteFile(file, ""); }
+  } release{dir_ / "RELEASE"};
+  for (int i = 0; i < 5000 && !test::FileExists(dir_ / "LOCKED"); ++i) {
+    holder.Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(test::FileExists(dir_ / "LOCKED"));
+
+  FillCurrentSet("NEW.ANS");
+  AddSet();
+  EXPECT_THAT(TakeNotices(), HasSubstr("DATABASE LOCKED: Another node holds the database. Try again."));
+  EXPECT_EQ(CurrentSet.DestName.Text(), "NEW.ANS") << "the set stays on screen";
+
+  NewRotationSet(CurrentSet, 1);  // set 1 is stored
+  DeleteSet();
+  EXPECT_THAT(TakeNotices(), HasSubstr("DATABASE LOCKED")) << "not \"does not exsist\"";
+
+  test::WriteFile(dir_ / "RELEASE", "");
+  EXPECT_EQ(holder.Wait().exitCode, 0);
+  EXPECT_EQ(RotationSetCount(), 1) << "nothing was added";
+  EXPECT_NE(FoundBy(SetKey, "1"), 0) << "nothing was deleted";
 }
 
 }  // namespace
