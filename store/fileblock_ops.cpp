@@ -104,6 +104,8 @@ uint16_t OpenDataAndIndex(Fileblock* fb, const BaseNameParts& parts, bool denyNo
   if (error != kNoError) return error;
   DataHeader header;
   error = ReadDataHeader(fb, header);
+  // A data file shorter than its header is damaged, not unreadable.
+  if (error == kFileReadError) return kFileDefect;
   if (error != kNoError) return error;
   if ((header.keyCount & 0xFF) > kMaxKeys) return kTooManyKeys;
   // A record length outside 22.. cannot come from CreateFileblock: the
@@ -125,6 +127,8 @@ uint16_t OpenDataAndIndex(Fileblock* fb, const BaseNameParts& parts, bool denyNo
       SectionHeader& section = fb->sections[key];
       section.sectionOffset = offset;
       error = ReadKeyHeader(fb, key);
+      // An index cut inside its key headers: the rebuild makes it anew.
+      if (error == kFileReadError) return kFileDefect;
       if (error != kNoError) return error;
       const int32_t pageSize = section.slotSize;
       if (pageSize < 6 || (pageSize - 6) % kPageEntries != 0) return kPageSizeIncompatible;
@@ -153,6 +157,8 @@ uint16_t OpenDataAndIndex(Fileblock* fb, const BaseNameParts& parts, bool denyNo
     }
   }
   if (header.updateFlag == 1) return kFileDefect;
+  MapStoreFile(fb->dataFile);
+  if (fb->keyCount > 0) MapStoreFile(fb->indexFile);
   return kNoError;
 }
 
