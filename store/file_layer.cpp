@@ -99,7 +99,9 @@ uint16_t CreateStoreFile(StoreFile& file, std::string_view name) {
 }
 
 void MapStoreFile(StoreFile& file) {
-  if (file.IsOpen() && file.map == nullptr) file.map = Files().MapForReading(file.handle);
+  if (!file.IsOpen() || file.map != nullptr) return;
+  file.map = Files().MapForReading(file.handle);
+  file.mapOwner = &Files();
 }
 
 uint16_t CloseStoreFile(StoreFile& file) {
@@ -134,7 +136,7 @@ namespace {
 
 uint16_t ReadFromFile(StoreFile& file, uint64_t offset, uint8_t* bytes, uint32_t count, uint32_t& got) {
   got = 0;
-  if (file.map != nullptr && file.map->Read(offset, bytes, count, got)) return kNoError;
+  if (file.map != nullptr && file.mapOwner == &Files() && file.map->Read(offset, bytes, count, got)) return kNoError;
   got = 0;
   // DOS moves at most 65520 bytes per call; the pieces keep that rhythm.
   while (got < count) {
@@ -190,8 +192,12 @@ uint16_t WriteStoreFile(StoreFile& file, uint64_t offset, const void* buffer, ui
 
 uint16_t WritePendingRuns(StoreFile& file) {
   if (file.pending == nullptr) return kNoError;
-  for (const auto& [offset, bytes] : file.pending->Runs()) {
-    const uint16_t error = WriteToFile(file, offset, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  // From the end backwards: the file grows before the headers at its start
+  // name what it grew by, so a station stopped in between leaves headers
+  // that fit the file.
+  const auto& runs = file.pending->Runs();
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    const uint16_t error = WriteToFile(file, run->first, run->second.data(), static_cast<uint32_t>(run->second.size()));
     if (error != kNoError) return error;
   }
   file.pending->Clear();

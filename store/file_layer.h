@@ -37,6 +37,9 @@ struct StoreFile {
   // Reads go through this map where the file system allows one (data and
   // index files of an open fileblock; see MapStoreFile).
   std::unique_ptr<platform::MappedFile> map;
+  // The file services that made the map: it serves only while they are the
+  // process's (a test that installs others sees every read).
+  const platform::FileSystem* mapOwner = nullptr;
   // While a save-mode sequence runs, its writes wait here (journal.h).
   PendingWrites* pending = nullptr;
   bool IsOpen() const { return handle != platform::kNoHandle; }

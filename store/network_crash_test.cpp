@@ -63,8 +63,8 @@ struct Change {
   int version;  // Rewrite: the new version
 };
 
-// Runs one change on a station; after every store call that changed
-// something, step() is told (0 when all is well).
+// Runs one locked change on a station; step() is told when it is unlocked
+// (0 when all is well).
 int RunChange(Fileblock* fb, const Change& change, const std::function<void()>& step) {
   LockRetrying(fb);
   if (!StoreOk) return 10;
@@ -74,36 +74,32 @@ int RunChange(Fileblock* fb, const Change& change, const std::function<void()>& 
     if (!StoreOk) return 11;
   }
   auto record = MakeRecord(NetworkStoreTest::kLength, RecordText(change.id, change.version));
-  auto check = [&](int code) {
-    if (!StoreOk) return code;
-    step();
-    return 0;
-  };
-  int error = 0;
   switch (change.kind) {
     case Change::Add:
       AddRecord(fb, n, record.data());
-      if ((error = check(12)) != 0) return error;
+      if (!StoreOk) return 12;
       AddKey(fb, 1, n, Key1(change.id));
-      if ((error = check(13)) != 0) return error;
+      if (!StoreOk) return 13;
       AddKey(fb, 2, n, Key2(change.id));
-      if ((error = check(14)) != 0) return error;
+      if (!StoreOk) return 14;
       break;
     case Change::Remove:
       DeleteKey(fb, 2, n, Key2(change.id));
-      if ((error = check(15)) != 0) return error;
+      if (!StoreOk) return 15;
       DeleteKey(fb, 1, n, Key1(change.id));
-      if ((error = check(16)) != 0) return error;
+      if (!StoreOk) return 16;
       DeleteRecord(fb, n);
-      if ((error = check(17)) != 0) return error;
+      if (!StoreOk) return 17;
       break;
     case Change::Rewrite:
       PutRecord(fb, n, record.data(), true);
-      if ((error = check(18)) != 0) return error;
+      if (!StoreOk) return 18;
       break;
   }
   UnlockRetrying(fb);
-  return StoreOk ? 0 : 19;
+  if (!StoreOk) return 19;
+  step();
+  return 0;
 }
 
 // A script of changes from the model, and the contents after each step.
@@ -116,48 +112,32 @@ struct Script {
 Script MakeScript(const Model& start, std::mt19937& random, int& nextId, int count) {
   Script script;
   Model model = start;
-  script.states.push_back(ContentsOf(model));
-  script.models.push_back(model);
   auto record = [&] {
     script.states.push_back(ContentsOf(model));
     script.models.push_back(model);
   };
+  record();
+  // A locked change is whole or not there at all: the states lie between
+  // changes only.
   for (int i = 0; i < count; ++i) {
     const int what = static_cast<int>(random() % 10);
-    // Only complete entries are removed or rewritten: a change cut short
-    // by a kill leaves a record without keys (or keys without a record
-    // behind them) that stays as it is.
-    std::vector<int> complete;
-    for (const auto& [id, entry] : model) {
-      if (entry.record && entry.key1 && entry.key2) complete.push_back(id);
-    }
-    if (complete.empty() || (what < 5 && complete.size() < 60)) {
+    if (model.empty() || (what < 5 && model.size() < 60)) {
       const int id = nextId++;
       script.changes.push_back({Change::Add, id, 0});
-      Entry& entry = model[id];
-      entry.record = true;
-      record();
-      entry.key1 = true;
-      record();
-      entry.key2 = true;
+      model[id] = Entry{0, true, true, true};
       record();
       continue;
     }
-    const int id = complete[random() % complete.size()];
-    const auto it = model.find(id);
+    auto it = model.begin();
+    std::advance(it, static_cast<long>(random() % model.size()));
     if (what < 7) {
-      script.changes.push_back({Change::Remove, id, it->second.version});
-      it->second.key2 = false;
-      record();
-      it->second.key1 = false;
-      record();
+      script.changes.push_back({Change::Remove, it->first, it->second.version});
       model.erase(it);
-      record();
     } else {
-      script.changes.push_back({Change::Rewrite, id, it->second.version + 1});
+      script.changes.push_back({Change::Rewrite, it->first, it->second.version + 1});
       ++it->second.version;
-      record();
     }
+    record();
   }
   return script;
 }
@@ -175,8 +155,8 @@ TEST_F(KilledStationTest, AKilledStationLeavesTheStateBeforeOrAfterItsChange) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     const Script script = MakeScript(model, random, nextId, 12);
     const int steps = static_cast<int>(script.states.size()) - 1;
-    // Killed once it has reported so many steps, a moment later: anywhere
-    // in the next step, mostly.
+    // Killed once it has reported so many changes, a moment later: anywhere
+    // in the next one, mostly (its calls, or the commit at its unlock).
     const int killAfter = static_cast<int>(random() % static_cast<uint32_t>(steps));
     const long delayNs = static_cast<long>(random() % 150000);
     int pipeEnds[2];
