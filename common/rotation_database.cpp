@@ -76,13 +76,10 @@ bool RebuildRepairs(uint16_t error) {
   }
 }
 
-// Puts back keys removed by an update that could not finish (best effort:
-// whatever fails here is left for the pack utility to rebuild).
-void RestoreKeys(int32_t recordNumber, const std::string& key1, bool key1Removed, const std::string& key2,
-                 bool key2Removed) {
-  if (key1Removed) AddKey(RotationDatabase, SetKey, recordNumber, key1);
-  if (key2Removed) AddKey(RotationDatabase, NameKey, recordNumber, key2);
-}
+// A failure of class 3 was rolled back by the store, with everything the
+// locked sequence had done before it; any other failure changed nothing of
+// its own, but what came before it in the sequence stands.
+constexpr uint8_t kRolledBackClass = 3;
 
 }  // namespace
 
@@ -228,13 +225,13 @@ void FlushKeyboard() {
 
 // --- Record updates ------------------------------------------------------------
 
-void UpdateRotationSet(RotationSet& record) {
+bool UpdateRotationSet(RotationSet& record) {
   int32_t recordNumber = 0;
   FindKey(RotationDatabase, SetKey, recordNumber, BuildSetKey(record, SetKey));
   if (!StoreOk) {
     ShowNotice(" UPDATE ERROR ", "You must create a record before updating it.", false);
     FlushKeyboard();
-    return;
+    return false;
   }
   static RotationSet stored;
   GetRecord(RotationDatabase, recordNumber, &stored);
@@ -243,37 +240,47 @@ void UpdateRotationSet(RotationSet& record) {
 
   if (!LockDatabase()) {
     ShowNotice(" ERROR ", "An error was encountered updating record.", true);
-    return;
+    return false;
   }
   DeleteKey(RotationDatabase, SetKey, recordNumber, oldKey1);
   if (!StoreOk) {
     UnlockDatabase();
     ShowValidationMessage(5);
-    return;
+    return false;
   }
   DeleteKey(RotationDatabase, NameKey, recordNumber, oldKey2);
   if (!StoreOk) {
-    RestoreKeys(recordNumber, oldKey1, true, oldKey2, false);
+    // Key 2 was not there (a damaged index): key 1 goes back, so that the
+    // set stays findable by its number.
+    if (StoreErrorClass() != kRolledBackClass) AddKey(RotationDatabase, SetKey, recordNumber, oldKey1);
     UnlockDatabase();
     ShowValidationMessage(6);
-    return;
+    return false;
   }
   const std::string newKey1 = BuildSetKey(record, SetKey);
   const std::string newKey2 = BuildSetKey(record, NameKey);
   record.DeletionMarker = 0;
   PutRecord(RotationDatabase, recordNumber, &record, true);
   if (!StoreOk) {
-    // The stored record is unchanged: give it its keys back so it stays findable.
-    RestoreKeys(recordNumber, oldKey1, true, oldKey2, true);
+    if (StoreErrorClass() != kRolledBackClass) {
+      AddKey(RotationDatabase, SetKey, recordNumber, oldKey1);
+      AddKey(RotationDatabase, NameKey, recordNumber, oldKey2);
+    }
     UnlockDatabase();
     ShowNotice(" ERROR ", "An error was encountered updating record.", true);
-    return;
+    return false;
   }
   AddKey(RotationDatabase, SetKey, recordNumber, newKey1);
   if (!StoreOk) ReportKeyAddFailure();
   AddKey(RotationDatabase, NameKey, recordNumber, newKey2);
   if (!StoreOk) ReportKeyAddFailure();
-  UnlockDatabase();
+  // The sequence reaches the disk here; when it cannot, the store has
+  // rolled it back.
+  if (!UnlockDatabase()) {
+    ShowNotice(" ERROR ", "An error was encountered updating record.", true);
+    return false;
+  }
+  return true;
 }
 
 bool StoreSequentialMarker(int32_t recordNumber, int32_t setNumber, int16_t currentScreen) {
