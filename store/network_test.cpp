@@ -544,3 +544,35 @@ TEST_F(NetworkTest, AJournalLeftByAStoppedStationIsReplayed) {
 
 }  // namespace
 }  // namespace kaliven::test
+
+namespace kaliven::test {
+namespace {
+
+// A second open with a NodeId that is open already waits its turn (class
+// 2), in this process or another; other stations are not held up, and a
+// read-only or all-read-only open takes no station.
+TEST_F(NetworkTest, OneStationPerNodeId) {
+  Fileblock* first = OpenAs(5, true);
+  ASSERT_NE(first, nullptr);
+  NodeId = 5;
+  Fileblock* second = nullptr;
+  OpenFileblock(second, Dos("NET"), false, false, true, true);
+  EXPECT_STORE_ERROR(10355);
+  EXPECT_EQ(StoreErrorClass(), 2);
+  EXPECT_EQ(second, nullptr);
+  Fileblock* other = OpenAs(6, true);
+  EXPECT_NE(other, nullptr);
+  NodeId = 5;
+  Fileblock* reader = nullptr;
+  OpenFileblock(reader, Dos("NET"), true, true, false, true);
+  EXPECT_STORE_OK();
+  CloseFileblock(reader);
+  CloseFileblock(first);
+  second = OpenAs(5, true);
+  EXPECT_NE(second, nullptr);
+  CloseFileblock(second);
+  CloseFileblock(other);
+}
+
+}  // namespace
+}  // namespace kaliven::test
