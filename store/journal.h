@@ -17,8 +17,10 @@ struct PageNode;
 bool JournalActive(const Fileblock* fb);
 
 // A changing call begins: in save mode it joins the running sequence (a
-// locked fileblock with a network descriptor) or starts its own.
-void BeginOperation(Fileblock* fb);
+// locked fileblock with a network descriptor) or starts its own. A journal
+// left by a failed rollback is replayed first (10180 when it still cannot
+// be: the call changes nothing).
+uint16_t BeginOperation(Fileblock* fb);
 // Ends the call. Success, or a failure that changed nothing (a duplicate
 // key, a key not found): a sequence of its own commits, a locked one goes
 // on. Any other failure rolls the whole sequence back to its start; the

@@ -59,7 +59,8 @@ void AddKey(Fileblock* fb, uint16_t keyNumber, int32_t recordNumber, std::string
   if (entry[0] > fb->sections[keyNumber].keyLength) return call.Fail(kKeyTooLong);
   uint16_t error = MarkUpdated(fb);
   if (error != kNoError) return call.Fail(error);
-  BeginOperation(fb);
+  error = BeginOperation(fb);
+  if (error != kNoError) return call.Fail(error);
   fb->sections[keyNumber].positionValid = false;
   error = InsertIntoTree(fb, keyNumber, entry, recordNumber);
   error = EndOperation(fb, error, kSaveModeAddKey);
@@ -71,7 +72,8 @@ void DeleteKey(Fileblock* fb, uint16_t keyNumber, int32_t recordNumber, std::str
   if (!call.Enter(fb, Entry{.changes = true, .keyNumber = keyNumber})) return;
   uint16_t error = MarkUpdated(fb);
   if (error != kNoError) return call.Fail(error);
-  BeginOperation(fb);
+  error = BeginOperation(fb);
+  if (error != kNoError) return call.Fail(error);
   fb->sections[keyNumber].positionValid = false;
   error = RemoveFromTree(fb, keyNumber, MakeKeyString(key), recordNumber);
   error = EndOperation(fb, error, kSaveModeDeleteKey);

@@ -25,7 +25,8 @@ void AddRecord(Fileblock* fb, int32_t& recordNumber, const void* source) {
   if (!call.Enter(fb, Entry{.changes = true})) return;
   uint16_t error = MarkUpdated(fb);
   if (error != kNoError) return call.Fail(error);
-  BeginOperation(fb);
+  error = BeginOperation(fb);
+  if (error != kNoError) return call.Fail(error);
   SectionHeader& data = fb->data();
   const int32_t previousHead = data.freeHead;
   int32_t slot = 0;
@@ -80,9 +81,10 @@ void PutRecord(Fileblock* fb, int32_t recordNumber, const void* source, bool noL
   if (recordNumber < 0) return call.Fail(kRecordOutOfRange);
   // In save mode the record's old contents go to the journal first, so that
   // a station stopped in the middle of the write leaves the old record.
-  BeginOperation(fb);
+  uint16_t error = BeginOperation(fb);
+  if (error != kNoError) return call.Fail(error);
   const bool journaled = JournalActive(fb);
-  uint16_t error = JournalRecordBytes(fb, recordNumber, RecordLength(fb));
+  error = JournalRecordBytes(fb, recordNumber, RecordLength(fb));
   if (error == kNoError) error = WriteStoreFile(fb->dataFile, RecordOffset(fb, recordNumber), source, RecordLength(fb));
   // Without a sequence (a networked fileblock written without its lock) the
   // write goes straight to the file, flushed unless networked.
@@ -97,7 +99,8 @@ void DeleteRecord(Fileblock* fb, int32_t recordNumber) {
   if (recordNumber < 1 || recordNumber > fb->data().slotCount) return call.Fail(kRecordOutOfRange);
   uint16_t error = MarkUpdated(fb);
   if (error != kNoError) return call.Fail(error);
-  BeginOperation(fb);
+  error = BeginOperation(fb);
+  if (error != kNoError) return call.Fail(error);
   error = JournalHeader(fb, 0);
   if (error == kNoError) error = JournalRecordBytes(fb, recordNumber, 4);
   if (error == kNoError) error = FreeSlot(fb, 0, recordNumber);

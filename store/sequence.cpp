@@ -168,12 +168,19 @@ uint16_t RollBack(Fileblock* fb, bool restart) {
 
 }  // namespace
 
-void BeginOperation(Fileblock* fb) {
-  if (fb->journal.active) return;  // part of the locked sequence
+uint16_t BeginOperation(Fileblock* fb) {
+  if (fb->journal.active) return kNoError;  // part of the locked sequence
   const bool locked = fb->network != nullptr && fb->network->locked;
-  if (!fb->saveMode || fb->readOnly || !fb->dialogFile.IsOpen() || (fb->network != nullptr && !locked)) return;
-  if (fb->journal.repairPending) return;  // the dialog file holds a journal to replay, not to extend
+  if (!fb->saveMode || fb->readOnly || !fb->dialogFile.IsOpen() || (fb->network != nullptr && !locked)) {
+    return kNoError;
+  }
+  if (fb->journal.repairPending) {
+    // The dialog file holds a journal to replay, not to extend.
+    const uint16_t error = ReplayJournal(fb);
+    if (error != kNoError) return error;
+  }
   Start(fb, locked);
+  return kNoError;
 }
 
 uint16_t EndOperation(Fileblock* fb, uint16_t error, uint16_t rolledBackError) {
