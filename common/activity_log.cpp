@@ -21,7 +21,10 @@
 // removes the work file and leaves the old log whole.
 #include "common/activity_log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "common/site_config.h"
@@ -71,6 +74,25 @@ void AppendUnderLock(Handle handle, const std::string& bytes) {
     Files().Write(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
   }
   if (locked) Files().UnlockRegion(handle, kAppendLockOffset, 1);
+}
+
+// Headless (cron, a BBS event) the console lines go to standard output,
+// which such callers often discard. Errors and refusals ("!  ") and database
+// errors ("@  ") also go to standard error, so that the failure still
+// reaches the sysop (cron mails it) even where the log cannot be written.
+void MirrorErrorLine(std::string_view text) {
+  if (text.empty() || (text.front() != '!' && text.front() != '@') || !platform::Headless()) return;
+  std::string line(text.substr(0, kLogLineLength));
+  line += '\n';
+  const char* bytes = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    ssize_t written = ::write(STDERR_FILENO, bytes, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    left -= static_cast<size_t>(written);
+  }
 }
 
 // Buffered writer of the work file; remembers the first failure.
@@ -145,7 +167,9 @@ bool ReplaceLogWithNewestLines(const std::string& logName, const std::string& wo
 
 }  // namespace
 
-std::string LogFileName() { return StartDirectory + "MORVLOG." + NodeDigits(); }
+std::string LogFileBaseName() { return "MORVLOG." + NodeDigits(); }
+
+std::string LogFileName() { return StartDirectory + LogFileBaseName(); }
 
 std::string PurgeWorkFileName() { return StartDirectory + "MORVTEMP" + NodeDigits(); }
 
@@ -162,6 +186,7 @@ std::string LogTime() {
 }
 
 void WriteLog(std::string_view text) {
+  MirrorErrorLine(text);
   std::string line(text.substr(0, kLogLineLength));
   line += "\r\n";
   const std::string name = LogFileName();

@@ -28,6 +28,9 @@ constexpr uint8_t kLockConflictClass = 2;
 constexpr uint16_t kHighestNode = 250;
 constexpr uint8_t kRetryIndicatorAttr = 0x1F;
 constexpr platform::ScreenArea kRetryIndicatorArea{1, 65, 1, 80};
+constexpr uint16_t kFileDefect = 10010;         // "File defect, that can be corrected by rebuild"
+constexpr uint16_t kAccessNotPossible = 10140;  // "Access not possible, undefined error"
+constexpr uint16_t kOpenLockPrevents = 10355;   // "A lock prevents the operation"
 
 // --- Lock retry state ------------------------------------------------------
 
@@ -76,6 +79,41 @@ bool RebuildRepairs(uint16_t error) {
   }
 }
 
+// The first file of the database (data, index, dialog file) that exists
+// and that this process may not open for writing, or "" when there is
+// none. A sharing conflict is no permission problem (extended error 32).
+std::string UnwritableDatabaseFile(const std::string& baseName) {
+  for (const char* extension : {".DAT", ".IX", ".DIA"}) {
+    const std::string file = baseName + extension;
+    platform::Handle handle = platform::kNoHandle;
+    const uint16_t result =
+        platform::Files().Open(file, platform::Access::ReadWrite, platform::Sharing::DenyNone, handle);
+    if (result == platform::dos::kOk) {
+      platform::Files().Close(handle);
+      continue;
+    }
+    if (result == platform::dos::kAccessDenied &&
+        platform::Files().LastError().code == platform::dos::kAccessDenied) {
+      return file;
+    }
+  }
+  return "";
+}
+
+// The open database has the record length and the keys the programs use.
+bool LayoutIsOurs() {
+  FileblockLayout layout;
+  if (!FileblockLayoutOf(RotationDatabase, layout)) return false;
+  if (layout.recordLength != kRotationSetSize || layout.keyCount != kRotationKeyCount) return false;
+  for (int key = 0; key < kRotationKeyCount; ++key) {
+    if (layout.keys[key].length != RotationSetKeys[key].length ||
+        (layout.keys[key].allowDuplicates != 0) != (RotationSetKeys[key].allowDuplicates != 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A failure of class 3 was rolled back by the store, with everything the
 // locked sequence had done before it; any other failure changed nothing of
 // its own, but what came before it in the sequence stands.
@@ -86,19 +124,24 @@ constexpr uint8_t kRolledBackClass = 3;
 // --- Store start and the database file -------------------------------------
 
 void InitRotationStore() {
-  NodeId = NodeNumber;
-  StoreInit(kRotationDatabaseNetworkType, kExactlyEightPageBuffers, 0);
-  if (NodeNumber > kHighestNode) {
+  // Node 0 names no slot of the dialog file: the open would only retry its
+  // way to 10306. Both ends of the range are refused here, at once, and the
+  // refusal is an ending a batch file or cron must be able to see.
+  if (NodeNumber == 0 || NodeNumber > kHighestNode) {
     platform::ClearConsole();
     platform::ConsoleWriteLine("Invalid NodeId Number.  Node number out of range");
-    EndProgram(0);
+    WriteLog("!  Invalid NodeId Number " + Decimal(NodeNumber) + ".  Node number out of range");
+    EndProgram(kNodeNumberExitCode);
   }
+  NodeId = NodeNumber;
+  StoreInit(kRotationDatabaseNetworkType, kExactlyEightPageBuffers, 0);
   if (!StoreOk) {
     uint16_t error = StoreError;
     platform::ClearConsole();
+    WriteLog("@  Insufficient memory for pagestack " + Decimal(error));
     LogStoreError(error);
     platform::ConsoleWriteLine("Insufficient memory for pagestack " + Decimal(error));
-    EndProgram(0);
+    EndProgram(kStoreStartExitCode);
   }
 }
 
@@ -113,19 +156,40 @@ bool OpenRotationDatabase(std::string_view directory) {
     CreateFileblock(name, kRotationSetSize, kRotationKeyCount, RotationSetKeys);
     if (!StoreOk) WriteLog("@  Unable to create file database. Error = " + Decimal(StoreError));
   }
-  do {
-    OpenFileblock(RotationDatabase, name, false, false, true, true);
-  } while (!NeedsRetry());
-  if (StoreOk) return true;
+  // A file this user may not write cannot be mended by waiting for another
+  // node: it is named at once, without the lock retries.
+  std::string unwritable = UnwritableDatabaseFile(name);
+  uint16_t error = 0;
+  if (unwritable.empty()) {
+    do {
+      OpenFileblock(RotationDatabase, name, false, false, true, true);
+    } while (!NeedsRetry());
+    error = StoreOk ? 0 : StoreError;
+    if (error == 0 && !LayoutIsOurs()) {
+      // Every record call moves as many bytes as the header says: a damaged
+      // record length would read past the record buffer. A rebuild writes
+      // the header afresh from the programs' own layout.
+      CloseFileblock(RotationDatabase);
+      RotationDatabase = nullptr;
+      error = kFileDefect;
+    }
+    if (error == 0) return true;
+    if (error == kAccessNotPossible || error == kOpenLockPrevents) unwritable = UnwritableDatabaseFile(name);
+  }
+  if (!unwritable.empty()) error = kAccessNotPossible;
 
   // The number, its text and, where there is one, the repair: a sysop who
   // reads the log needs all three.
-  const uint16_t error = StoreError;
   WriteLog("@  Unable to open file database. Error = " + Decimal(error));
   LogStoreError(error);
-  if (RebuildRepairs(error)) WriteLog("@  Run PRUNDEX to rebuild the database.");
+  if (!unwritable.empty()) {
+    WriteLog("@  No write permission for " + unwritable);
+  } else if (RebuildRepairs(error)) {
+    WriteLog("@  Run PRUNDEX to rebuild the database.");
+  }
   platform::ClearConsole();
-  ShowNotice(" ERROR ", "View KALIVEN.LOG for details.", true);
+  // The message names the node's real log, where the lines above went.
+  ShowNotice(" ERROR ", "View " + LogFileBaseName() + " for details.", true);
   EndProgram(30);
 }
 
@@ -185,7 +249,7 @@ bool UnlockDatabase() {
 
 void ReportKeyAddFailure() {
   uint16_t error = StoreError;
-  ShowNotice(" BTREE ERROR ", "Error adding key word. See QUBR.LOG", true);
+  ShowNotice(" BTREE ERROR ", "Error adding key word. See " + LogFileBaseName(), true);
   WriteLog("@  Error Adding key , Error = " + Decimal(error));
   LogStoreError(error);
   UnlockDatabase();

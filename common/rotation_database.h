@@ -35,8 +35,14 @@ extern std::string RotationDatabaseName;
 // A record buffer the editor uses for browsing and that FindFreeSetNumber fills.
 extern RotationSet ScratchSet;
 
-// Sets NodeId and starts the store. Ends the program (exit code 0) for a node
-// number above 250 or a failed start, with the console message of each.
+// Exit codes of InitRotationStore: a node number outside 1..250, a store that
+// cannot start. Both are logged ("!  Invalid NodeId Number ...", "@  ...").
+constexpr int kNodeNumberExitCode = 20;
+constexpr int kStoreStartExitCode = 30;
+
+// Sets NodeId and starts the store. Ends the program for a node number
+// outside 1..250 (kNodeNumberExitCode) or a failed start
+// (kStoreStartExitCode), with the console message and a log line of each.
 void InitRotationStore();
 // Creates the database when KALIVEN.DAT is missing, then opens it (retrying
 // lock conflicts). Ends the program with exit code 30 when it cannot be opened.

@@ -36,7 +36,11 @@ namespace kaliven {
 namespace {
 
 constexpr std::size_t kConfigLineLength = 79;
-constexpr std::size_t kMaxStartDirectory = 79;
+// Every file of the system in the start directory must fit a DOS path of
+// 79 characters. The longest names are of 11 characters (KALIVEN.DAT,
+// KALIVEN.SAV, MORVLOG.001, MORVTEMP001; the temporary file has 8), so the
+// start directory, with its backslash, holds at most 79 - 11 = 68.
+constexpr std::size_t kMaxStartDirectory = 68;
 constexpr int32_t kDefaultPasses = 10;
 constexpr int32_t kDefaultPurgeLineCount = 2000;
 constexpr int kRandomNodes = 5;
@@ -149,7 +153,7 @@ std::string StartDirectoryForm() {
 const char* StartDirectoryProblem() {
   std::string directory = StartDirectoryForm();
   if (directory.empty()) return "The start directory has no DOS name: add a DRIVE line.";
-  if (directory.size() > kMaxStartDirectory) return "Start directory longer than 79 characters: add a DRIVE line.";
+  if (directory.size() > kMaxStartDirectory) return "Start directory longer than 68 characters: add a DRIVE line.";
   return nullptr;
 }
 
@@ -164,8 +168,10 @@ void ReadSiteConfig(std::string_view startDirectory) {
   Settings = SiteSettings{};
   const std::string name = std::string(startDirectory) + "KALIVEN.CFG";
   uint8_t attributes = 0;
+  // Only a regular file is a configuration: a device or a pipe of that name
+  // would be read for ever or never answer (the system attribute here).
   if (platform::Files().GetAttributes(name, attributes) != platform::dos::kOk ||
-      (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) != 0) {
+      (attributes & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem)) != 0) {
     ShowFatalNotice(" INITIALIZATION ERROR ", "KALIVEN.CFG was not found.");
   }
   // A file that is there but cannot be read leaves the defaults (and what was

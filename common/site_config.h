@@ -16,7 +16,7 @@ struct SiteSettings {
 };
 
 // Set once at start-up, then only read.
-extern std::string StartDirectory;  // DOS form with trailing backslash, at most 79 characters
+extern std::string StartDirectory;  // DOS form with trailing backslash, at most 68 characters
 extern uint16_t NodeNumber;
 extern SiteSettings Settings;
 
@@ -25,14 +25,16 @@ extern SiteSettings Settings;
 // (ConvertInteger) or lies outside 0..65535 is passed over for the next
 // source; node 0 and nodes above 250 are left to the database's range check.
 void DetermineNodeNumber();
-// Captures the current directory in DOS form into StartDirectory, with a
-// trailing backslash. A directory that has no DOS form, or whose DOS form
-// with the backslash does not fit 79 characters, ends the program with a
-// fatal notice (exit code 10) that suggests a DRIVE line.
-// Why the current directory cannot be the start directory (it has no DOS
-// form, or its DOS form with the backslash is longer than 79 characters):
-// the message the programs stop with, or nullptr when it can.
+// Why the current directory cannot be the start directory: it has no DOS
+// form, or its DOS form with the backslash is longer than 68 characters, so
+// that a file name of 11 characters in it (KALIVEN.DAT) would not fit a DOS
+// path of 79.
+// The message the programs stop with (it names the limit and the DRIVE line
+// that avoids it), or nullptr when it can.
 const char* StartDirectoryProblem();
+// Captures the current directory in DOS form into StartDirectory, with a
+// trailing backslash; ends the program with a fatal notice (exit code 10)
+// carrying StartDirectoryProblem when there is one.
 void CaptureStartDirectory();
 // Resets Settings and applies every line of startDirectory + "KALIVEN.CFG".
 // A missing file ends the program with the fatal notice "KALIVEN.CFG was not

@@ -180,13 +180,15 @@ TEST_F(StartDirectoryTest, RootSubdirectoryAndTooLong) {
   EXPECT_EQ(recorder.asked, "C:\\KALIVEN.CFG");
   EXPECT_EQ(Settings.Passes, 7);
 
-  // 78 characters fit with the backslash; one more does not.
-  std::string sub = std::string(75, 'A');  // "C:\" + 75 = 78
+  // 68 characters with the backslash fit, so that every file name of the
+  // system (11 characters) in the start directory fits a DOS path of 79;
+  // one more does not.
+  std::string sub = std::string(64, 'A');  // "C:\" + 64 = 67, and the backslash
   std::filesystem::create_directory(dir / sub);
   std::filesystem::current_path(dir / sub);
   CaptureStartDirectory();
   EXPECT_EQ(StartDirectory, "C:\\" + sub + "\\");
-  EXPECT_EQ(StartDirectory.size(), 79u);
+  EXPECT_EQ(StartDirectory.size(), 68u);
 
   std::filesystem::create_directory(dir / (sub + "B"));
   std::filesystem::current_path(dir / (sub + "B"));
@@ -196,7 +198,7 @@ TEST_F(StartDirectoryTest, RootSubdirectoryAndTooLong) {
         platform::SetPlainOutputForTesting([](std::string_view text) { std::fputs(std::string(text).c_str(), stderr); });
         CaptureStartDirectory();
       },
-      ::testing::ExitedWithCode(10), "longer than 79 characters: add a DRIVE line");
+      ::testing::ExitedWithCode(10), "longer than 68 characters: add a DRIVE line");
 
   // A blank in a folder name: no DOS form at all.
   std::filesystem::create_directory(dir / "with blank");

@@ -1,6 +1,7 @@
 #include "engine/candidate_selection.h"
 
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,7 +14,9 @@
 #include "engine/schedule.h"
 #include "engine/test_fault_hook.h"
 #include "platform/clock.h"
+#include "platform/exit_cleanup.h"
 #include "platform/files.h"
+#include "platform/host_resolution.h"
 #include "platform/screen.h"
 
 namespace kaliven {
@@ -27,15 +30,34 @@ std::mt19937 engineGenerator;
 
 constexpr size_t kMaxTempFileName = 79;
 
+int temporaryFileCleanupSlot = -1;
+
 // Creates the node's temporary file with a unique name in StartDirectory and
-// closes it again; the run ends with exit code 1 when that fails.
+// closes it again; the run ends with exit code 1 when that fails. The file
+// is registered for removal on every way out, signals included.
 void CreateTemporaryFile() {
   platform::Handle handle = platform::kNoHandle;
   std::string name;
-  if (platform::Files().CreateUnique(StartDirectory, name, handle) != platform::dos::kOk) std::exit(1);
+  if (uint16_t error = platform::Files().CreateUnique(StartDirectory, name, handle); error != platform::dos::kOk) {
+    WriteLog("!  Unable to create a temporary file in " + StartDirectory + " Error = " + std::to_string(error));
+    std::exit(1);
+  }
   platform::Files().Close(handle);
   if (name.size() > kMaxTempFileName) name.resize(kMaxTempFileName);
   TempFileName = name;
+  if (std::optional<std::string> host = platform::HostPathOf(name)) {
+    temporaryFileCleanupSlot = platform::RemoveOnExit(*host);
+  }
+}
+
+// A set whose destination or chosen source does not fit a DOS path is
+// passed over: a cut name would name (and create) another file.
+void ReportNameTooLong(int32_t setNumber, const std::string& name) {
+  const std::string set = std::to_string(setNumber);
+  platform::ConsoleWriteLine("* Set " + set + " passed over: name longer than 79 characters:");
+  platform::ConsoleWriteLine("  " + name);
+  WriteLog("!  SET " + set + " PASSED OVER : NAME LONGER THAN 79 CHARACTERS");
+  WriteLog("!  " + name);
 }
 
 // Puts candidate into the list unless an earlier one for the same
@@ -54,6 +76,16 @@ bool OfferCandidate(const CopyCandidate& candidate, int32_t& count) {
 }
 
 }  // namespace
+
+void RemoveTemporaryFile() {
+  uint8_t attributes = 0;
+  if (!TempFileName.empty() && platform::Files().GetAttributes(TempFileName, attributes) == platform::dos::kOk &&
+      (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) == 0) {
+    platform::Files().Delete(TempFileName);
+  }
+  platform::ForgetOnExit(temporaryFileCleanupSlot);
+  temporaryFileCleanupSlot = -1;
+}
 
 void SeedEngineRandom() {
   const char* seed = std::getenv("KALIVEN_TEST_RANDOM_SEED");  // test hook: a reproducible run
@@ -123,6 +155,10 @@ BuildResult BuildCandidateList() {
     ++examined;
 
     CopyCandidate candidate = CandidateOf(record);
+    if (std::optional<std::string> tooLong = NameTooLong(record)) {
+      ReportNameTooLong(record.SetNumber, *tooLong);
+      continue;
+    }
     const uint16_t today = TodayDayNumber();
     const int32_t now = CurrentTimeOfDay();
     bool qualifies = DayTest(record, today) && ActiveTest(record) && InWindow(WindowOf(record), today, now);

@@ -19,6 +19,10 @@ namespace kaliven {
 
 // Set by phase 1, read by phase 2 and the end of the run.
 extern std::string TempFileName;  // the node's temporary file, "" until created
+
+// Deletes the node's temporary file if it exists (and forgets it for the
+// cleanup at exit and on signals).
+void RemoveTemporaryFile();
 extern int32_t CandidateCount;
 
 enum class BuildResult { Done, DatabaseMissing };

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/test_clock_hook.h"
+#include "common/test_clock_hook.h"
 
 namespace kaliven {
 namespace {

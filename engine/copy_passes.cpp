@@ -27,13 +27,18 @@ void RunCopyPasses(int32_t count) {
     ++index;
     CopyCandidate entry = GetCandidate(index);
     if (!entry.DestFile.empty()) {
-      if (SafeCopy(entry)) {
-        platform::ConsoleWriteLine("COPIED " + entry.SourceFile + " => " + entry.DestFile);
-        PutCandidateBytes(index, CandidateBytes{});
-        ++copied;
-      } else {
+      const CopyOutcome outcome = SafeCopy(entry);
+      if (outcome == CopyOutcome::Retry) {
         platform::ConsoleWriteLine();
         platform::ConsoleWriteLine("* " + entry.DestFile + " was open.");
+      } else {
+        // Only a copy that happened is reported as one; an entry finished
+        // for a missing source or folder has said so already.
+        if (outcome == CopyOutcome::Copied) {
+          platform::ConsoleWriteLine("COPIED " + entry.SourceFile + " => " + entry.DestFile);
+        }
+        PutCandidateBytes(index, CandidateBytes{});
+        ++copied;
       }
     }
     if (copied >= count) stop = true;

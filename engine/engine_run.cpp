@@ -1,9 +1,11 @@
 #include "engine/engine_run.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/activity_log.h"
+#include "common/file_sharing.h"
 #include "common/notice.h"
 #include "common/site_config.h"
 #include "engine/candidate_list.h"
@@ -11,7 +13,9 @@
 #include "engine/copy_passes.h"
 #include "engine/engine_screen.h"
 #include "platform/drives.h"
+#include "platform/exit_cleanup.h"
 #include "platform/files.h"
+#include "platform/host_resolution.h"
 #include "platform/screen.h"
 
 namespace kaliven {
@@ -23,7 +27,7 @@ uint8_t savedTextAttribute = 0x07;
 bool FileExistsHere(const std::string& dosPath) {
   uint8_t attributes = 0;
   return platform::Files().GetAttributes(dosPath, attributes) == platform::dos::kOk &&
-         (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) == 0;
+         (attributes & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem)) == 0;
 }
 
 // Every way out of a run after phase 1 began (the fatal exits 1, 30 and 65
@@ -31,53 +35,61 @@ bool FileExistsHere(const std::string& dosPath) {
 // that years of unattended runs do not fill the start directory with them.
 void RemoveTemporaryFileAtExit() {
   DisposeCandidateList();
-  if (!TempFileName.empty() && FileExistsHere(TempFileName)) platform::Files().Delete(TempFileName);
+  RemoveTemporaryFile();
+}
+
+// A run stopped by a signal (a BBS shutting down, a sysop's Ctrl-C, a hung
+// up session) says so in the node's log; the temporary file goes as well
+// (candidate_selection.cpp registers it).
+void NoteSignalEnding() {
+  if (std::optional<std::string> log = platform::HostPathOf(LogFileName())) {
+    platform::SetSignalEndingNote(*log, "!  KALIVEN ended by signal #");
+  }
 }
 
 }  // namespace
-
-bool FileSharingWorks() {
-  platform::FileSystem& files = platform::Files();
-  std::string directory = platform::CurrentDosDirectory();
-  std::string probe;
-  platform::Handle handle = platform::kNoHandle;
-  if (directory.empty() || files.CreateUnique(directory, probe, handle) != platform::dos::kOk) return false;
-  bool locked = files.LockRegion(handle, 0, 1) == platform::dos::kOk;
-  bool unlocked = locked && files.UnlockRegion(handle, 0, 1) == platform::dos::kOk;
-  files.Close(handle);
-  files.Delete(probe);
-  return locked && unlocked;
-}
 
 void FinishRun() {
   if (Settings.PurgeEnabled) PurgeLog();
   DisposeCandidateList();
   platform::SetTextAttribute(savedTextAttribute);
-  if (!TempFileName.empty() && FileExistsHere(TempFileName)) platform::Files().Delete(TempFileName);
+  RemoveTemporaryFile();
   if (Settings.LogEnabled) WriteLog("# ENDING KALIVEN!   : " + LogDate() + " " + LogTime());
   platform::Screen().cursorVisible = true;
   platform::Present();
 }
 
 int EngineRun() {
-  // A start directory without a DOS form of at most 79 characters stops the
-  // run here, with the message that says so, before any file is looked for.
-  if (!platform::CurrentDosDirectoryFits()) CaptureStartDirectory();
+  // A start directory without a DOS form that fits stops the run here, with
+  // the message that says so, before any file is looked for.
+  if (StartDirectoryProblem() != nullptr) CaptureStartDirectory();
   platform::ClearConsole();
-  if (!FileSharingWorks()) {
-    ShowNotice(" SHARE ", "Share is required to operate KALIVEN", true);
-    return 99;
+  // The node and the start directory name the log, so that the endings
+  // before the configuration is read are logged too.
+  SeedEngineRandom();
+  DetermineNodeNumber();
+  CaptureStartDirectory();
+  NoteSignalEnding();
+  switch (ProbeFileSharing()) {
+    case SharingProbe::Works:
+      break;
+    case SharingProbe::NoWritePermission:
+      WriteLog("!  No write permission in " + StartDirectory);
+      ShowNotice(" ERROR ", "No write permission in the start directory.", true);
+      return 1;
+    case SharingProbe::Missing:
+      WriteLog("!  Share is required to operate KALIVEN");
+      ShowNotice(" SHARE ", "Share is required to operate KALIVEN", true);
+      return 99;
   }
   if (!FileExistsHere("KALIVEN.DAT")) {
+    WriteLog("!  KALIVEN.DAT was not found. Please run MORVDATA.");
     ShowNotice(" ERROR ", "KALIVEN.DAT was not found. Please run MORVDATA.", true);
     return 90;
   }
   DrawEngineScreen();
 
-  SeedEngineRandom();
-  DetermineNodeNumber();
   savedTextAttribute = platform::TextAttribute();
-  CaptureStartDirectory();
   ReadSiteConfig(StartDirectory);
 
   std::atexit(RemoveTemporaryFileAtExit);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/engine_run.h"
-#include "engine/test_clock_hook.h"
+#include "common/test_clock_hook.h"
 #include "engine/test_fault_hook.h"
 #include "platform/drives.h"
 #include "platform/terminal.h"

@@ -25,12 +25,26 @@ std::string Hex2(uint8_t value) {
   return text;
 }
 
-// An existing file or directory by its attributes (function 43h).
+// An existing directory, or an existing regular file, by its attributes
+// (function 43h). Devices, pipes and sockets (the system attribute here)
+// are no screens: reading /dev/zero or a FIFO would never end.
 bool Exists(const std::string& dosPath, bool wantDirectory) {
   uint8_t attributes = 0;
   if (Files().GetAttributes(dosPath, attributes) != platform::dos::kOk) return false;
-  if ((attributes & platform::kAttrVolume) != 0) return false;
+  if ((attributes & (platform::kAttrVolume | platform::kAttrSystem)) != 0) return false;
   return ((attributes & platform::kAttrDirectory) != 0) == wantDirectory;
+}
+
+// A refusal that no later pass can change: the file's permissions (or its
+// read-only attribute) forbid the access. A sharing conflict is reported
+// with extended error 32 instead and waits for the next pass.
+bool RefusedByPermission(uint16_t code, const platform::ExtendedError& extended) {
+  return code == platform::dos::kAccessDenied && extended.code == platform::dos::kAccessDenied;
+}
+
+void ReportNoPermission(const std::string& what, const std::string& file) {
+  WriteLog("!  NO " + what + " PERMISSION : " + file);
+  Console("* " + file + " cannot be " + (what == "READ" ? "read" : "written") + ": no permission.");
 }
 
 void ReportSourceFailure(const std::string& source, const std::string& destination) {
@@ -88,7 +102,7 @@ std::string DirectoryOf(const std::string& dosPath) {
   return dosPath.substr(0, slash);
 }
 
-bool SafeCopy(const CopyCandidate& entry) {
+CopyOutcome SafeCopy(const CopyCandidate& entry) {
   const std::string& source = entry.SourceFile;
   const std::string& destination = entry.DestFile;
 
@@ -97,7 +111,7 @@ bool SafeCopy(const CopyCandidate& entry) {
     Console("* " + source + " does not exist.");
     BlankLine();
     WriteLog("!  " + source + " DOES NOT EXIST");
-    return true;
+    return CopyOutcome::NothingToCopy;
   }
   const std::string directory = DirectoryOf(destination);
   if (!Exists(directory, true)) {
@@ -105,11 +119,21 @@ bool SafeCopy(const CopyCandidate& entry) {
     Console("* " + directory + " does not exist.");
     BlankLine();
     WriteLog("!  " + directory + " DOESN'T EXIST");
-    return true;
+    return CopyOutcome::NothingToCopy;
   }
   // A set whose source screen is its own destination is already showing it;
   // rewriting the file from itself would empty it.
-  if (platform::DosUpper(source) == platform::DosUpper(destination)) return true;
+  if (platform::DosUpper(source) == platform::DosUpper(destination)) return CopyOutcome::NothingToCopy;
+  uint8_t attributes = 0;
+  if (Files().GetAttributes(destination, attributes) == platform::dos::kOk &&
+      (attributes & (platform::kAttrSystem | platform::kAttrVolume)) != 0) {
+    // A device or a pipe where the screen should be is no screen to rewrite.
+    BlankLine();
+    Console("* " + destination + " does not exist.");
+    BlankLine();
+    WriteLog("!  " + destination + " DOES NOT EXIST");
+    return CopyOutcome::NothingToCopy;
+  }
   if (!Exists(destination, false)) {
     WriteLog("!  DEST FILE NOT FOUND : COPYING FILE ");
     return CopyScreenFile(entry, kNoHandle);
@@ -118,8 +142,13 @@ bool SafeCopy(const CopyCandidate& entry) {
   Handle handle = kNoHandle;
   uint16_t code = Files().OpenForRewrite(destination, handle);
   if (code != platform::dos::kOk) {
-    ReportRefusedOpen(code, Files().LastError());
-    return false;
+    const platform::ExtendedError extended = Files().LastError();
+    ReportRefusedOpen(code, extended);
+    if (RefusedByPermission(code, extended)) {
+      ReportNoPermission("WRITE", destination);
+      return CopyOutcome::NothingToCopy;
+    }
+    return CopyOutcome::Retry;
   }
   BlankLine();
   Console("Checking : " + destination);
@@ -130,30 +159,42 @@ bool SafeCopy(const CopyCandidate& entry) {
     Files().Close(handle);
     WriteLog("!  NOT SAFE TO COPY FILE.");
     Console("* " + destination + " is open - Not safe to copy.");
-    return false;
+    return CopyOutcome::Retry;
   }
   return CopyScreenFile(entry, handle);
 }
 
-bool CopyScreenFile(const CopyCandidate& entry, Handle rewriteHandle) {
+CopyOutcome CopyScreenFile(const CopyCandidate& entry, Handle rewriteHandle) {
   const std::string& source = entry.SourceFile;
   const std::string& destination = entry.DestFile;
 
   Handle input = kNoHandle;
-  if (Files().Open(source, platform::Access::Read, platform::Sharing::DenyWrite, input) != platform::dos::kOk) {
+  if (uint16_t code = Files().Open(source, platform::Access::Read, platform::Sharing::DenyWrite, input);
+      code != platform::dos::kOk) {
+    const platform::ExtendedError extended = Files().LastError();
     if (rewriteHandle != kNoHandle) Files().Close(rewriteHandle);  // the old screen stays
     ReportSourceFailure(source, destination);
-    return false;
+    if (RefusedByPermission(code, extended)) {
+      ReportNoPermission("READ", source);
+      return CopyOutcome::NothingToCopy;
+    }
+    return CopyOutcome::Retry;
   }
 
-  // The output: the tested destination itself, or a new file beside the
-  // missing one that is renamed into place once complete.
+  // The output: the tested destination itself, or the missing one created
+  // under a temporary name beside it and put in place once complete.
   Handle output = rewriteHandle;
-  std::string newFile;
-  if (rewriteHandle == kNoHandle && Files().CreateUnique(DirectoryOf(destination), newFile, output) != 0) {
-    Files().Close(input);
-    ReportDestinationFailure(destination);
-    return false;
+  if (rewriteHandle == kNoHandle) {
+    if (uint16_t code = Files().CreateForRewrite(destination, output); code != platform::dos::kOk) {
+      const platform::ExtendedError extended = Files().LastError();
+      Files().Close(input);
+      ReportDestinationFailure(destination);
+      if (RefusedByPermission(code, extended)) {
+        ReportNoPermission("WRITE", DirectoryOf(destination));
+        return CopyOutcome::NothingToCopy;
+      }
+      return CopyOutcome::Retry;
+    }
   }
 
   // The tested destination is emptied only once the new screen has been
@@ -161,34 +202,33 @@ bool CopyScreenFile(const CopyCandidate& entry, Handle rewriteHandle) {
   std::function<uint16_t()> beginRewrite;
   if (rewriteHandle != kNoHandle) beginRewrite = [output] { return Files().BeginRewrite(output); };
   TextCopyResult copied = CopyScreenText(Files(), input, output, beginRewrite);
-  uint16_t closedInput = Files().Close(input);
+  platform::ExtendedError finishError;
+  if (!copied.ok()) finishError = Files().LastError();
+  Files().Close(input);  // a source that fails to close was read completely all the same
   bool finished = false;
-  if (rewriteHandle != kNoHandle) {
-    if (copied.ok()) {
-      finished = Files().FinishRewrite(output) == platform::dos::kOk;
-    } else {
-      Files().Close(output);  // abandons the rewrite
-    }
+  if (copied.ok()) {
+    finished = Files().FinishRewrite(output) == platform::dos::kOk;
+    if (!finished) finishError = Files().LastError();
   } else {
-    finished = copied.ok() && Files().Close(output) == platform::dos::kOk &&
-               Files().Rename(newFile, destination) == platform::dos::kOk;
-    if (!finished) {
-      if (!copied.ok()) Files().Close(output);
-      Files().Delete(newFile);
-    }
+    Files().Close(output);  // abandons the rewrite: the old screen, or none, stays
   }
-  (void)closedInput;  // a source that fails to close was read completely all the same
 
   if (copied.readError != 0) {
     ReportSourceFailure(source, destination);
-    return false;
+    return CopyOutcome::Retry;
   }
   if (!finished) {
     ReportDestinationFailure(destination);
-    return false;
+    // Without a lease the new screen is written beside the old one: a folder
+    // this user may not write refuses that in every pass alike.
+    if (finishError.code == platform::dos::kAccessDenied) {
+      ReportNoPermission("WRITE", DirectoryOf(destination));
+      return CopyOutcome::NothingToCopy;
+    }
+    return CopyOutcome::Retry;
   }
   WriteLog("   COPIED " + source + " => " + destination);
-  return true;
+  return CopyOutcome::Copied;
 }
 
 }  // namespace kaliven

@@ -12,7 +12,10 @@
 //
 // A failure at any step leaves neither file open and the old destination in
 // place as far as the platform can keep it; the entry is retried in a later
-// pass. Nothing here ends the run.
+// pass, unless the failure is one that no retry changes: a source this user
+// may not read, a destination (or its folder) this user may not write, or
+// a source that is no regular file. Those are logged with the file's name
+// and the entry is finished without a copy. Nothing here ends the run.
 #pragma once
 
 #include <string>
@@ -33,13 +36,19 @@ bool CheckOpenState(OpenState state);
 // backslash, keeping the backslash right after a drive's colon ("C:\").
 std::string DirectoryOf(const std::string& dosPath);
 
-// Checks and copies one entry: true when the entry is finished (copied, or
-// impossible because the source or the destination folder is missing).
-bool SafeCopy(const CopyCandidate& entry);
+// What became of one entry.
+enum class CopyOutcome {
+  Copied,         // the source was copied over the destination
+  NothingToCopy,  // finished without a copy: missing source or folder, no permission, already in place
+  Retry,          // not done: the destination was open, or a copy failed; tried again next pass
+};
+
+// Checks and copies one entry.
+CopyOutcome SafeCopy(const CopyCandidate& entry);
 
 // Copies the source over the destination as text. rewriteHandle is the
 // handle of the destination's successful open test (kNoHandle for a
 // destination that does not exist yet); it is consumed either way.
-bool CopyScreenFile(const CopyCandidate& entry, platform::Handle rewriteHandle);
+CopyOutcome CopyScreenFile(const CopyCandidate& entry, platform::Handle rewriteHandle);
 
 }  // namespace kaliven

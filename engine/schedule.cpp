@@ -32,13 +32,24 @@ std::string WithBackslash(std::string_view path) {
   return std::string(path) + "\\";
 }
 
-std::string DestFileOf(const RotationSet& record) {
-  return CutTo79(WithBackslash(record.DestPath.View()) + record.DestName.Text());
+std::string FullDestFileOf(const RotationSet& record) {
+  return WithBackslash(record.DestPath.View()) + record.DestName.Text();
 }
 
-std::string SourceFileOf(const RotationSet& record) {
+std::string FullSourceFileOf(const RotationSet& record) {
   int index = SafeScreenIndex(record.CurrentScreen);
-  return CutTo79(WithBackslash(record.SourceDir.View()) + record.ScreenListEntry(index).Text());
+  return WithBackslash(record.SourceDir.View()) + record.ScreenListEntry(index).Text();
+}
+
+std::string DestFileOf(const RotationSet& record) { return CutTo79(FullDestFileOf(record)); }
+
+std::string SourceFileOf(const RotationSet& record) { return CutTo79(FullSourceFileOf(record)); }
+
+std::optional<std::string> NameTooLong(const RotationSet& record) {
+  for (std::string name : {FullDestFileOf(record), FullSourceFileOf(record)}) {
+    if (name.size() > kMaxFileName) return name;
+  }
+  return std::nullopt;
 }
 
 void ChooseScreen(RotationSet& record, const RandomSource& random) {

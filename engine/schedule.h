@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,11 @@ std::string DestFileOf(const RotationSet& record);
 // WithBackslash(SourceDir) + the screen list entry CurrentScreen, cut to 79
 // characters (call ChooseScreen first).
 std::string SourceFileOf(const RotationSet& record);
+// The destination or the chosen source (call ChooseScreen first) whose full
+// name is longer than the 79 characters of a DOS path, or nothing. Cut to
+// 79 it would name another file (LOGON.AN for LOGON.ANS), so such a set is
+// passed over instead.
+std::optional<std::string> NameTooLong(const RotationSet& record);
 
 // Advances record.CurrentScreen: random sets take random(ScreenCount) + 1,
 // sequential sets the next screen, after the last one the first.

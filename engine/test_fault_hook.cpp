@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/dos_error.h"
 #include "platform/files.h"
 #include "platform/large_array.h"
 
@@ -34,6 +35,11 @@ class FaultingFiles : public platform::FileSystem {
   uint16_t OpenForRewrite(std::string_view p, Handle& out) override {
     if (Fails("OpenForRewrite", p)) return kInjected;
     uint16_t result = real().OpenForRewrite(p, out);
+    return Opened(result, out, p);
+  }
+  uint16_t CreateForRewrite(std::string_view p, Handle& out) override {
+    if (Fails("CreateForRewrite", p)) return kInjected;
+    uint16_t result = real().CreateForRewrite(p, out);
     return Opened(result, out, p);
   }
   uint16_t Create(std::string_view p, Handle& out) override {
@@ -84,7 +90,12 @@ class FaultingFiles : public platform::FileSystem {
     return real().Rename(f, t);
   }
   uint16_t GetAttributes(std::string_view p, uint8_t& a) override { return real().GetAttributes(p, a); }
-  platform::ExtendedError LastError() const override { return platform::RealFiles().LastError(); }
+  // An injected failure stands for a fault that a retry may mend (a failing
+  // disk), not for a permission refusal, which is never retried.
+  platform::ExtendedError LastError() const override {
+    return injectedLast_ ? platform::ExtendedErrorForCode(platform::dos::kGeneralFailure)
+                         : platform::RealFiles().LastError();
+  }
   uint16_t BeginRewrite(Handle h) override {
     if (Fails("BeginRewrite", PathOf(h))) return kInjected;
     return real().BeginRewrite(h);
@@ -118,9 +129,9 @@ class FaultingFiles : public platform::FileSystem {
       if (rule.operation != operation) continue;
       if (!rule.pathPart.empty() && path.find(rule.pathPart) == std::string_view::npos) continue;
       long count = ++calls_[i];
-      if (rule.nth == 0 || count == rule.nth) return true;
+      if (rule.nth == 0 || count == rule.nth) return injectedLast_ = true;
     }
-    return false;
+    return injectedLast_ = false;
   }
   void CountWrite() {
     if (armed_ && ++writes_ >= crashAt_) raise(SIGKILL);
@@ -133,6 +144,7 @@ class FaultingFiles : public platform::FileSystem {
   long writes_ = 0;
   bool armed_ = false;
   bool spent_ = false;
+  bool injectedLast_ = false;
 };
 
 FaultingFiles* faulting = nullptr;

@@ -8,6 +8,7 @@
 
 int main() {
   kaliven::InstallPackCrashHookFromEnvironment();
+  kaliven::InstallFreeSpaceHookFromEnvironment();
   kaliven::platform::TerminalOptions options;
   options.alternateScreen = false;  // the last screen stays visible
   options.mouse = false;

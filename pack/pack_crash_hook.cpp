@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/disk_space.h"
 #include "platform/files.h"
 
 namespace kaliven {
@@ -84,6 +85,11 @@ void InstallPackCrashHookFromEnvironment() {
   if (crashAt < 1) return;
   static CrashingFiles files(crashAt);
   platform::SetFiles(&files);
+}
+
+void InstallFreeSpaceHookFromEnvironment() {
+  const char* bytes = std::getenv("KALIVEN_TEST_FREE_SPACE");
+  if (bytes != nullptr && *bytes != '\0') platform::SetFreeDiskSpaceForTesting(std::strtoull(bytes, nullptr, 10));
 }
 
 }  // namespace kaliven

@@ -1,9 +1,13 @@
 #include "pack/pack_run.h"
 
+#include <optional>
+#include <string>
+
 #include "common/rotation_set.h"
 #include "common/set_keys.h"
 #include "common/site_config.h"
 #include "pack/pack_banner.h"
+#include "pack/pack_preflight.h"
 #include "pack/pack_progress.h"
 #include "platform/screen.h"
 #include "store/store.h"
@@ -17,7 +21,7 @@ constexpr uint8_t kNoNetwork = 0;
 constexpr int32_t kMemoryToKeepFree = 40000;
 
 // The database's files are named relative to the current directory, which
-// therefore needs a DOS form of at most 79 characters; without one every
+// therefore needs a DOS form of at most 68 characters; without one every
 // name would fail to resolve and the run would report a data file missing
 // that is there. The same texts as the other programs' start-up.
 bool StartDirectoryUsable() {
@@ -49,6 +53,14 @@ int PackRunOn(std::string_view baseName) {
   platform::Present();
   if (!StartDirectoryUsable()) return kPackExitFailed;
   ResetSpinner();
+
+  if (std::optional<PackRefusal> refusal = CheckBeforeRebuild(baseName)) {
+    platform::ConsoleWriteLine(" ERROR  : " + std::to_string(refusal->error));
+    platform::ConsoleWriteLine(StoreMessage(refusal->error));
+    platform::ConsoleWriteLine(refusal->detail);
+    platform::Present();
+    return kPackExitFailed;
+  }
 
   StoreInit(kNoNetwork, kMemoryToKeepFree, 0);
   ReorganizeFileblock(baseName, kRotationSetSize, kRotationKeyCount, RotationSetKeys, PackKeyBuilder);

@@ -6,7 +6,9 @@
 // ("DONE", or " ERROR  : " + number and the store's message on the next
 // line). Headless (standard output not a terminal) the result lines are
 // printed as plain text. A current directory without a DOS form of at most
-// 79 characters is refused before the store is touched (exit code 10).
+// 68 characters is refused before the store is touched (exit code 10), and
+// so is a rebuild that could not finish (pack_preflight.h: a third line
+// names the file or the figures).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,10 @@
 #include "platform/drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,6 +160,7 @@ namespace {
 
 std::mutex tableMutex;
 std::optional<DriveTable> installedTable;
+constexpr std::size_t kMaxConfigBytes = 1 << 20;  // far beyond any configuration
 
 DriveTable LoadFromWorkingDirectory() {
   // KALIVEN.CFG in any case, as the resolver would find it.
@@ -174,13 +177,20 @@ DriveTable LoadFromWorkingDirectory() {
     if (name.empty() && !matches.empty()) name = *std::min_element(matches.begin(), matches.end());
   }
   if (name.empty()) return DriveTable();
+  // Only a regular file counts, opened so that a FIFO of that name cannot
+  // block the start-up (the site configuration reader refuses it as well).
   std::string text;
-  if (FILE* file = std::fopen(name.c_str(), "rb")) {
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return DriveTable();
+  struct stat info{};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    std::fclose(file);
+    ssize_t got;
+    while (text.size() < kMaxConfigBytes && (got = read(fd, buffer, sizeof buffer)) > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
   }
+  close(fd);
   return DriveTableFromConfig(text);
 }
 

@@ -92,6 +92,14 @@ uint16_t FaultInjectingFiles::OpenForRewrite(std::string_view dosPath, Handle& o
   return Passed(inner_.OpenForRewrite(dosPath, out));
 }
 
+uint16_t FaultInjectingFiles::CreateForRewrite(std::string_view dosPath, Handle& out) {
+  if (Verdict v = Next(Operation::Open); v.fault) {
+    out = kNoHandle;
+    return Injected(*v.fault);
+  }
+  return Passed(inner_.CreateForRewrite(dosPath, out));
+}
+
 uint16_t FaultInjectingFiles::Read(Handle handle, void* buffer, uint32_t count, uint32_t& got) {
   if (Verdict v = Next(Operation::Read); v.fault) {
     got = 0;

@@ -27,7 +27,7 @@ class FaultInjectingFiles : public FileSystem {
 
   // Read: Read/ReadAt; Write: Write/WriteAt/Truncate/BeginRewrite; Flush:
   // Commit; Lock: LockRegion/UnlockRegion; Open: Open/Create/CreateUnique/
-  // OpenForRewrite.
+  // OpenForRewrite/CreateForRewrite.
   enum class Operation { Read, Write, Flush, Lock, Open };
 
   // The k-th operation of that kind from now (1-based) fails with the DOS
@@ -66,6 +66,7 @@ class FaultInjectingFiles : public FileSystem {
   uint16_t GetAttributes(std::string_view dosPath, uint8_t& attributes) override;
   ExtendedError LastError() const override;
   uint16_t OpenForRewrite(std::string_view dosPath, Handle& out) override;
+  uint16_t CreateForRewrite(std::string_view dosPath, Handle& out) override;
   uint16_t BeginRewrite(Handle handle) override;
   uint16_t FinishRewrite(Handle handle) override;
 

@@ -153,6 +153,14 @@ class FileSystem {
   virtual uint16_t OpenForRewrite(std::string_view dosPath, Handle& out) {
     return Open(dosPath, Access::ReadWrite, Sharing::Compatibility, out);
   }
+  // Creates dosPath, which must not exist yet (5 otherwise), so that nobody
+  // sees it before it is complete: the handle writes a temporary file in the
+  // same folder under a host name of its own (so a folder whose DOS path
+  // leaves no room for another name works too), FinishRewrite puts it in
+  // place (refused with 5 when a file of that name appeared meanwhile) and
+  // Close abandons it. No BeginRewrite is needed. The default, for simple
+  // fakes, creates the file itself.
+  virtual uint16_t CreateForRewrite(std::string_view dosPath, Handle& out) { return Create(dosPath, out); }
   virtual uint16_t BeginRewrite(Handle handle) {
     int64_t position = 0;
     uint16_t result = Truncate(handle, 0);

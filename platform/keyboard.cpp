@@ -147,6 +147,8 @@ std::optional<uint16_t> ReadKey(int timeoutMs) {
   return event->key;
 }
 
+bool KeyCanArrive() { return InputCanArrive() || KeyIsNext(); }
+
 bool InputEnded() { return inputEnded && pendingBytes.empty() && terminalEvents.empty(); }
 
 void PushTestKey(uint16_t key) {

@@ -41,6 +41,10 @@ std::optional<InputEvent> ReadInput(int timeoutMs, bool acceptMouse);
 // True once standard input has ended (the terminal hung up or stdin was a
 // file that is used up): no key will come any more.
 bool InputEnded();
+// False when waiting cannot bring a key: headless (unless a test expects
+// input), or once standard input has ended. Programs that poll for keys
+// themselves stop waiting then, so nothing unattended can hang.
+bool KeyCanArrive();
 
 // --- Test hooks ---------------------------------------------------------
 // Queues a key (or a mouse press at row, column) as if typed; they are read

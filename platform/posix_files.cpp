@@ -59,6 +59,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/drives.h"
+#include "platform/exit_cleanup.h"
 #include "platform/host_resolution.h"
 
 namespace kaliven::platform {
@@ -97,8 +99,10 @@ struct Description {
 struct Rewrite {
   bool leased = false;
   bool begun = false;
-  std::string hostPath;   // the destination
+  bool created = false;   // CreateForRewrite: a new file, put in place without replacing
+  std::string hostPath;   // the destination (a symbolic link's target, resolved)
   std::string tempPath;   // the fallback's temporary file, once begun
+  int cleanupSlot = -1;   // the temporary file's registration for removal at exit
   struct stat original{}; // mode and owner to carry over in the fallback
 };
 
@@ -160,6 +164,26 @@ bool OpenElsewhere(dev_t device, ino_t inode, int ownFd) {
   return found;
 }
 
+uint64_t NextUniqueSeed();
+
+// Creates a new temporary file ".kaliven-" + 6 hex digits in hostDirectory
+// (with its trailing slash), with the mode a new file gets (0666 less the
+// umask); path receives its name. The name is a host name only, so it
+// works in folders whose DOS path leaves no room for another name.
+int CreateTemporaryBeside(const std::string& hostDirectory, std::string& path) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[16];
+    snprintf(name, sizeof name, ".kaliven-%06X", static_cast<unsigned>(NextUniqueSeed() & 0xFFFFFFu));
+    path = hostDirectory + name;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+std::string HostFolderOf(const std::string& hostPath) { return hostPath.substr(0, hostPath.rfind('/') + 1); }
+
 uint64_t NextUniqueSeed() {
   static std::atomic<uint64_t> counter{0};
   timespec now{};
@@ -207,6 +231,7 @@ class PosixFiles : public FileSystem {
     return lastError_;
   }
   uint16_t OpenForRewrite(std::string_view dosPath, Handle& out) override;
+  uint16_t CreateForRewrite(std::string_view dosPath, Handle& out) override;
   uint16_t BeginRewrite(Handle handle) override;
   uint16_t FinishRewrite(Handle handle) override;
 
@@ -270,7 +295,14 @@ uint16_t PosixFiles::ResolveExisting(std::string_view dosPath, std::string& host
 }
 
 uint16_t PosixFiles::OpenHost(const std::string& hostPath, int flags, bool writing, Handle& out) {
-  int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+  // Without O_NONBLOCK the open of a FIFO (or of some devices) waits for a
+  // peer that may never come, and an unattended run would hang there.
+  int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0 && errno == EWOULDBLOCK) {
+    // Only a lease gives this: another process is rewriting the file. Wait
+    // for it, as every reader of a screen does.
+    fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return FailErrno(errno);
   struct stat info{};
   if (fstat(fd, &info) != 0) {
@@ -278,6 +310,13 @@ uint16_t PosixFiles::OpenHost(const std::string& hostPath, int flags, bool writi
     ::close(fd);
     return FailErrno(error);
   }
+  // Only regular files hold screens, records, logs or the configuration: a
+  // device or a pipe would be read for ever (/dev/zero) or never answer.
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return Fail((flags & O_CREAT) != 0 ? dos::kAccessDenied : dos::kFileNotFound);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Root passes every permission check, so the read-only attribute (the
   // owner's write bit) is checked here, as DOS would for anyone.
   if (S_ISDIR(info.st_mode) || (writing && (info.st_mode & S_IWUSR) == 0)) {
@@ -715,7 +754,14 @@ uint16_t PosixFiles::OpenForRewrite(std::string_view dosPath, Handle& out) {
   const ExtendedError sharingViolation = ExtendedErrorForCode(dos::kSharingViolation);
 
   auto rewrite = std::make_shared<Rewrite>();
+  // Without a lease the new screen is renamed into place: over a symbolic
+  // link's target, so that the link stays a link (sysops link one screen
+  // into several BBS packages' folders).
   rewrite->hostPath = hostPath;
+  if (char* target = realpath(hostPath.c_str(), nullptr)) {
+    rewrite->hostPath = target;
+    free(target);
+  }
   fstat(fd, &rewrite->original);
 
   bool leased = false;
@@ -768,9 +814,8 @@ uint16_t PosixFiles::BeginRewrite(Handle handle) {
     rewrite->begun = true;
     return dos::kOk;
   }
-  std::string directory = rewrite->hostPath.substr(0, rewrite->hostPath.rfind('/') + 1);
-  std::string pattern = directory + ".kaliven-XXXXXX";
-  int temp = mkostemp(pattern.data(), O_CLOEXEC);
+  std::string pattern;
+  int temp = CreateTemporaryBeside(HostFolderOf(rewrite->hostPath), pattern);
   if (temp < 0) return FailErrno(errno);
   // The handle number stays the caller's: it now writes the temporary file.
   if (dup2(temp, handle) < 0) {
@@ -782,7 +827,25 @@ uint16_t PosixFiles::BeginRewrite(Handle handle) {
   ::close(temp);
   fcntl(handle, F_SETFD, FD_CLOEXEC);
   rewrite->tempPath = pattern;
+  rewrite->cleanupSlot = RemoveOnExit(pattern);
   rewrite->begun = true;
+  return dos::kOk;
+}
+
+uint16_t PosixFiles::CreateForRewrite(std::string_view dosPath, Handle& out) {
+  out = kNoHandle;
+  HostResolution resolution = ResolveDosPath(dosPath);
+  if (resolution.error != 0) return Fail(resolution.error);
+  if (resolution.exists) return Fail(dos::kAccessDenied);  // only a file that is not there yet
+  auto rewrite = std::make_shared<Rewrite>();
+  rewrite->created = true;
+  rewrite->begun = true;
+  rewrite->hostPath = resolution.hostPath;
+  int fd = CreateTemporaryBeside(HostFolderOf(rewrite->hostPath), rewrite->tempPath);
+  if (fd < 0) return FailErrno(errno);
+  rewrite->cleanupSlot = RemoveOnExit(rewrite->tempPath);
+  Register(fd, std::make_shared<Description>(), rewrite);
+  out = fd;
   return dos::kOk;
 }
 
@@ -805,20 +868,38 @@ uint16_t PosixFiles::CloseRewrite(Handle handle, const std::shared_ptr<Rewrite>&
   if (!commit) {
     ::close(handle);
     unlink(rewrite->tempPath.c_str());
+    ForgetOnExit(rewrite->cleanupSlot);
     return dos::kOk;
   }
   // The temporary file takes the destination's mode and, where allowed, its
-  // owner, reaches the disk, and replaces the destination in one rename.
+  // owner, reaches the disk, and replaces the destination in one rename. A
+  // new file keeps the mode it was created with, and is put in place only
+  // where no file of its name appeared meanwhile.
   int error = 0;
-  if (fchmod(handle, rewrite->original.st_mode & 07777) != 0) error = errno;
-  if (fchown(handle, rewrite->original.st_uid, rewrite->original.st_gid) != 0) {
-    // Not permitted for an ordinary user with another owner: keep ours.
+  if (!rewrite->created) {
+    if (fchmod(handle, rewrite->original.st_mode & 07777) != 0) error = errno;
+    if (fchown(handle, rewrite->original.st_uid, rewrite->original.st_gid) != 0) {
+      // Not permitted for an ordinary user with another owner: keep ours.
+    }
   }
   if (error == 0 && fsync(handle) != 0) error = errno;
   if (::close(handle) != 0 && error == 0 && errno != EINTR) error = errno;
-  if (error == 0 && ::rename(rewrite->tempPath.c_str(), rewrite->hostPath.c_str()) != 0) error = errno;
+  if (error == 0 && rewrite->created) {
+    if (renameat2(AT_FDCWD, rewrite->tempPath.c_str(), AT_FDCWD, rewrite->hostPath.c_str(), RENAME_NOREPLACE) != 0) {
+      error = errno;
+      struct stat existing{};
+      if ((error == EINVAL || error == ENOSYS) && lstat(rewrite->hostPath.c_str(), &existing) != 0) {
+        // A file system without RENAME_NOREPLACE: checked just now.
+        error = ::rename(rewrite->tempPath.c_str(), rewrite->hostPath.c_str()) == 0 ? 0 : errno;
+      }
+    }
+  } else if (error == 0 && ::rename(rewrite->tempPath.c_str(), rewrite->hostPath.c_str()) != 0) {
+    error = errno;
+  }
+  ForgetOnExit(rewrite->cleanupSlot);
   if (error != 0) {
     unlink(rewrite->tempPath.c_str());
+    if (error == EEXIST) return FailWith(dos::kAccessDenied, ExtendedErrorForCode(dos::kFileExists));
     return FailErrno(error);
   }
   return dos::kOk;

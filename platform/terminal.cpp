@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exit_cleanup.h"
 #include "platform/presenter.h"
 #include "platform/screen.h"
 #include "platform/terminfo_keys.h"
@@ -106,6 +107,7 @@ void RestoreNow() {
 void OnFatalSignal(int signalNumber) {
   const int savedErrno = errno;
   RestoreNow();
+  RunSignalCleanup(signalNumber);
   errno = savedErrno;
   // SA_RESETHAND put the default action back: the re-raised signal ends the
   // process with the status a shell expects, as soon as this handler returns.

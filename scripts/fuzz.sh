@@ -15,7 +15,7 @@ seconds=${FUZZ_SECONDS:-10}
 # Undefined behaviour ends the run like a crash does.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 jobs=$(nproc 2>/dev/null || echo 2)
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKALIVEN_FUZZ=ON -DKALIVEN_BENCH=OFF \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKALIVEN_FUZZ=ON -DKALIVEN_BENCH=OFF -DKALIVEN_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 mkdir -p build-fuzz/corpus build-fuzz/crashes
 targets=()

@@ -33,7 +33,7 @@ namespace kaliven::store {
 
 struct StoreFile {
   platform::Handle handle = platform::kNoHandle;
-  std::string name;  // DOS name, at most 64 characters
+  std::string name;  // DOS name
   // Reads go through this map where the file system allows one (data and
   // index files of an open fileblock; see MapStoreFile).
   std::unique_ptr<platform::MappedFile> map;

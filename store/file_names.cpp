@@ -2,12 +2,6 @@
 
 namespace kaliven::store {
 
-namespace {
-
-constexpr size_t kMaxFileName = 64;
-
-}  // namespace
-
 BaseNameParts SplitBaseName(std::string_view baseName) {
   std::string compact;
   compact.reserve(baseName.size());
@@ -41,7 +35,6 @@ std::string FileNameWithExtension(std::string_view part, std::string_view extens
   if (dot != std::string::npos && (separator == std::string::npos || separator < dot)) name.resize(dot);
   name += '.';
   name += extension;
-  if (name.size() > kMaxFileName) name.resize(kMaxFileName);
   return name;
 }
 

@@ -5,7 +5,9 @@
 // the reorganization's save file; without ";" one name serves all. A file
 // name is its part with the extension replaced: a "." that no later "\"
 // follows starts the old extension (so a dot in a directory name does not);
-// otherwise the extension is appended. The result is cut to 64 characters.
+// otherwise the extension is appended. The result is never cut: a cut name
+// would name another file, while a name too long for a DOS path (79
+// characters) is refused by the file services (9900, invalid path name).
 #pragma once
 
 #include <string>

@@ -27,9 +27,11 @@ TEST(FileNames, BaseNamePartsAndExtensions) {
   EXPECT_EQ(FileNameWithExtension(SplitBaseName("DATA;IDX").data, "DIA"), "DATA.DIA");
 }
 
-TEST(FileNames, CutTo64Characters) {
+TEST(FileNames, LongNamesAreKeptWhole) {
+  // A start directory of 67 characters gives names of 78: cut at 64 they
+  // named other files (and "KALIVEN.DAT" was never found).
   const std::string base = "C:\\" + std::string(70, 'A');
-  EXPECT_EQ(FileNameWithExtension(base, "DAT"), base.substr(0, 64));
+  EXPECT_EQ(FileNameWithExtension(base, "DAT"), base + ".DAT");
 }
 
 }  // namespace

@@ -48,6 +48,17 @@ void OpenFileblock(Fileblock*& fileblock, std::string_view baseName, bool readOn
 void CloseFileblock(Fileblock*& fileblock);
 void FlushFileblock(Fileblock* fileblock);
 
+// The record length and keys an open fileblock was found with, as its
+// files say. Every record call moves that many bytes: a program checks them
+// against its own record before it reads one into its buffer. False (10445)
+// for a pointer that is no open fileblock.
+struct FileblockLayout {
+  int32_t recordLength = 0;
+  uint16_t keyCount = 0;
+  KeyDescriptor keys[kMaxKeys] = {};
+};
+bool FileblockLayoutOf(Fileblock* fileblock, FileblockLayout& layout);
+
 // Records by number (1..). The first 4 bytes of every record belong to the
 // store: 0 in a record in use, the free-list link in a deleted one.
 void AddRecord(Fileblock* fileblock, int32_t& recordNumber, const void* source);

@@ -130,7 +130,7 @@ TEST(EngineCopy, ReportsMissingFilesAndCreatesAMissingDestination) {
   EXPECT_EQ(files, 2);
 }
 
-TEST(EngineCopy, ReadOnlyDestinationIsRefusedInEveryPass) {
+TEST(EngineCopy, ReadOnlyDestinationIsRefusedOnceAndNotRetried) {
   EngineSite site;
   // LOG OFF and no log yet: the first refusal's log line creates the log,
   // and the extended error logged after it must still be the open's.
@@ -144,11 +144,15 @@ TEST(EngineCopy, ReadOnlyDestinationIsRefusedInEveryPass) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(ReadFile(dest), "keep me\r\n");
   std::string log = site.Log();
-  EXPECT_EQ(CountOf(log, "   IO ERROR : ACCESS DENINED TO DESTINATION FILE.\r\n"), 3);
+  // No pass can change a read-only file: it is reported once, by name, as
+  // what it is, and not as "was open" in every pass.
+  EXPECT_EQ(CountOf(log, "   IO ERROR : ACCESS DENINED TO DESTINATION FILE.\r\n"), 1);
   // Access denied: locus 2 (block device), action 3 (re-enter input), class 3 (authorization).
-  EXPECT_EQ(CountOf(log, "   EXTENDED ERROR : Locus:02 Action:03 Class:03\r\n"), 3) << log;
-  EXPECT_EQ(CountOf(run.output, "was open."), 3);
-  EXPECT_EQ(CountOf(run.output, "COPY PASS #"), 2);
+  EXPECT_EQ(CountOf(log, "   EXTENDED ERROR : Locus:02 Action:03 Class:03\r\n"), 1) << log;
+  EXPECT_EQ(CountOf(log, "!  NO WRITE PERMISSION : " + DosPathOf(dest) + "\r\n"), 1) << log;
+  EXPECT_EQ(CountOf(run.output, "was open."), 0);
+  EXPECT_EQ(CountOf(run.output, "COPY PASS #"), 0);
+  EXPECT_THAT(run.output, Not(HasSubstr("COPIED ")));
 }
 
 // Holds a destination open as a BBS node showing it would.
@@ -228,10 +232,9 @@ TEST(EngineCopy, FailureInTheMiddleOfACopyIsRetriedInTheNextPass) {
       {"BeginRewrite#1", true},          // the destination cannot be emptied
       {"Write@SHOWN.ANS#1", true},       // writing the destination fails
       {"FinishRewrite#1", true},         // closing the destination fails
-      {"CreateUnique@DISPLAY#1", false}, // a new destination cannot be created
+      {"CreateForRewrite@DISPLAY#1", false}, // a new destination cannot be created
       {"Write@DISPLAY#1", false},
-      {"Close@DISPLAY#1", false},
-      {"Rename@SHOWN.ANS#1", false},
+      {"FinishRewrite@DISPLAY#1", false},      // the new destination cannot be put in place
   };
   for (const Case& c : cases) {
     EngineSite site;

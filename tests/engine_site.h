@@ -64,18 +64,23 @@ inline RotationSet RecordOf(const SetDefinition& definition) {
 
 class EngineSite {
  public:
-  EngineSite() {
-    WriteFile(dir_ / "KALIVEN.CFG", "LOG ON\r\nPASSES 3\r\n");
-    std::filesystem::create_directories(dir_ / "display");
-    std::filesystem::create_directories(dir_ / "screens");
+  // The site in a fresh temporary folder, or in subfolder of it (a site
+  // whose start directory has a DOS path of a chosen length, say).
+  explicit EngineSite(const std::string& subfolder = "") : root_(subfolder.empty() ? dir_.path() : dir_ / subfolder) {
+    std::filesystem::create_directories(root_);
+    WriteFile(root_ + "/KALIVEN.CFG", "LOG ON\r\nPASSES 3\r\n");
+    std::filesystem::create_directories(root_ + "/display");
+    std::filesystem::create_directories(root_ + "/screens");
   }
 
-  const std::string& path() const { return dir_.path(); }
-  std::string operator/(const std::string& name) const { return dir_ / name; }
-  std::string Display() const { return dir_ / "display"; }
-  std::string Screens() const { return dir_ / "screens"; }
+  const std::string& path() const { return root_; }
+  // The temporary folder that holds the site (its path() when no subfolder).
+  const std::string& folder() const { return dir_.path(); }
+  std::string operator/(const std::string& name) const { return root_ + "/" + name; }
+  std::string Display() const { return root_ + "/display"; }
+  std::string Screens() const { return root_ + "/screens"; }
 
-  void WriteConfig(const std::string& text) { WriteFile(dir_ / "KALIVEN.CFG", text); }
+  void WriteConfig(const std::string& text) { WriteFile(root_ + "/KALIVEN.CFG", text); }
   void WriteScreen(const std::string& name, const std::string& contents) { WriteFile(Screens() + "/" + name, contents); }
 
   // A set whose sources are in screens/ and whose destination is in display/.
@@ -92,7 +97,7 @@ class EngineSite {
   // Writes the rotation database with these sets in this order (record
   // numbers 1, 2, ...). Returns false when the store refused something.
   bool WriteDatabase(const std::vector<SetDefinition>& sets, const std::vector<int32_t>& deleteRecords = {}) {
-    std::string base = DosPathOf(dir_.path()) + "\\KALIVEN";
+    std::string base = DosPathOf(root_) + "\\KALIVEN";
     NodeId = 1;
     StoreInit(2, 0x40000000, 0);
     if (!StoreOk) return false;
@@ -134,7 +139,7 @@ class EngineSite {
   // The stored records, by record number (freed slots included).
   std::vector<RotationSet> ReadDatabase() {
     std::vector<RotationSet> records;
-    std::string base = DosPathOf(dir_.path()) + "\\KALIVEN";
+    std::string base = DosPathOf(root_) + "\\KALIVEN";
     NodeId = 1;
     StoreInit(2, 0x40000000, 0);
     Fileblock* database = nullptr;
@@ -155,13 +160,13 @@ class EngineSite {
   std::string Log(int node = 1) const {
     char name[16];
     std::snprintf(name, sizeof name, "MORVLOG.%03d", node);
-    return ReadFile(dir_ / name);
+    return ReadFile(root_ + "/" + name);
   }
 
   // Files in the site folder itself (not in its subfolders).
   std::vector<std::string> FilesHere() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(root_)) {
       if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
     }
     return names;
@@ -169,21 +174,29 @@ class EngineSite {
 
   // Runs the engine as node in the site, its waits on a fake clock (a
   // Wednesday, 7 January 2026 at noon), its random choice seeded.
-  ProcessResult Run(int node = 1, std::map<std::string, std::string> extraEnv = {}) const {
-    return Start(node, std::move(extraEnv))->Wait(60);
+  ProcessResult Run(int node = 1, std::map<std::string, std::string> extraEnv = {},
+                    const ChildIdentity& identity = {}) const {
+    return Start(node, std::move(extraEnv), identity)->Wait(60);
   }
   // The same, started and left running (for several nodes at once).
-  std::unique_ptr<SpawnedProcess> Start(int node, std::map<std::string, std::string> extraEnv = {}) const {
+  std::unique_ptr<SpawnedProcess> Start(int node, std::map<std::string, std::string> extraEnv = {},
+                                        const ChildIdentity& identity = {}) const {
+    return std::make_unique<SpawnedProcess>(ProgramPath("kaliven"), std::vector<std::string>{}, root_,
+                                            Environment(node, std::move(extraEnv)),
+                                            std::vector<std::string>{"WCNODEID"}, identity);
+  }
+  // The environment of such a run.
+  static std::map<std::string, std::string> Environment(int node, std::map<std::string, std::string> extraEnv = {}) {
     std::map<std::string, std::string> env = {{"MORVNODE", std::to_string(node)},
                                               {"KALIVEN_TEST_FAKE_CLOCK", "2026-01-07 12:00:00"},
                                               {"KALIVEN_TEST_RANDOM_SEED", "7"}};
     for (auto& [name, value] : extraEnv) env[name] = value;
-    return std::make_unique<SpawnedProcess>(ProgramPath("kaliven"), std::vector<std::string>{}, dir_.path(), env,
-                                            std::vector<std::string>{"WCNODEID"});
+    return env;
   }
 
  private:
   TempDir dir_;
+  std::string root_;
 };
 
 // Lines of a CR LF text.

@@ -26,7 +26,7 @@ class SpawnedProcess {
  public:
   SpawnedProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& workingDirectory, const std::map<std::string, std::string>& setEnv,
-                 const std::vector<std::string>& unsetEnv = {}) {
+                 const std::vector<std::string>& unsetEnv = {}, const ChildIdentity& identity = {}) {
     envText_ = ChildEnvironment(setEnv, unsetEnv);
     for (std::string& text : envText_) envp_.push_back(text.data());
     envp_.push_back(nullptr);
@@ -42,6 +42,7 @@ class SpawnedProcess {
     int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     pid_ = fork();
     if (pid_ == 0) {
+      if (!identity.Assume()) _exit(126);
       if (chdir(directory_.c_str()) != 0) _exit(127);
       dup2(devNull, 0);
       dup2(out[1], 1);
@@ -79,6 +80,7 @@ class SpawnedProcess {
     }
   }
   bool OutputEnded() const { return fd_ < 0; }
+  pid_t pid() const { return pid_; }
 
   ProcessResult Wait(int timeoutSeconds = 120) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);

@@ -29,12 +29,13 @@ void ExpectNoStrayFiles(const EngineSite& site) {
   }
 }
 
-TEST(Engine, WithoutDatabaseEndsWith90AndLogsNothing) {
+TEST(Engine, WithoutDatabaseEndsWith90AndLogsIt) {
+  // From cron the output is often discarded: the ending must be in the log.
   EngineSite site;
   ProcessResult run = site.Run();
   EXPECT_EQ(run.exitCode, 90) << run.output;
   EXPECT_THAT(run.output, HasSubstr("KALIVEN.DAT was not found. Please run MORVDATA."));
-  EXPECT_EQ(site.Log(), "");
+  EXPECT_THAT(LinesOf(site.Log()), ElementsAre("!  KALIVEN.DAT was not found. Please run MORVDATA."));
   ExpectNoStrayFiles(site);
 }
 
@@ -62,15 +63,24 @@ TEST(Engine, WithoutConfigurationEndsWith10) {
   EXPECT_THAT(LinesOf(site.Log(4)), ElementsAre("!  " + blanks + "KALIVEN.CFG was not found." + blanks));
 }
 
-TEST(Engine, NodeNumberAboveTheRangeEndsWith0) {
-  for (int node : {250, 251}) {
+TEST(Engine, NodeNumberOutsideTheRangeEndsWith20AtOnce) {
+  // Node 0 used to retry for seconds and end with 10306; 251 ended with 0
+  // and logged nothing, so cron never heard of it.
+  for (int node : {0, 250, 251}) {
     EngineSite site;
     ASSERT_TRUE(site.WriteDatabase({}));
     ProcessResult run = site.Run(node);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output.find("Invalid NodeId Number.  Node number out of range") != std::string::npos, node == 251)
+    const bool refused = node != 250;
+    EXPECT_EQ(run.exitCode, refused ? 20 : 0) << run.output;
+    EXPECT_EQ(run.output.find("Invalid NodeId Number.  Node number out of range") != std::string::npos, refused)
         << node << "\n" << run.output;
-    EXPECT_EQ(site.Log(node).find("# ENDING KALIVEN!") != std::string::npos, node == 250) << node;
+    EXPECT_EQ(site.Log(node).find("# ENDING KALIVEN!") != std::string::npos, !refused) << node;
+    if (refused) {
+      EXPECT_THAT(LinesOf(site.Log(node)),
+                  Contains("!  Invalid NodeId Number " + std::to_string(node) + ".  Node number out of range"));
+      EXPECT_THAT(run.output, Not(HasSubstr("10306")));
+      EXPECT_THAT(run.output, Not(HasSubstr("Lock retry")));
+    }
   }
 }
 
@@ -79,7 +89,7 @@ TEST(Engine, UnreadableDatabaseEndsWith30) {
   WriteFile(site / "KALIVEN.DAT", "this is not a data file");
   ProcessResult run = site.Run(2);
   EXPECT_EQ(run.exitCode, 30) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("View KALIVEN.LOG for details."));
+  EXPECT_THAT(run.output, HasSubstr("View MORVLOG.002 for details."));
   EXPECT_THAT(LinesOf(site.Log(2)), Contains(StartsWith("@  Unable to open file database. Error = ")));
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -251,7 +252,7 @@ TEST_F(PackProgramTest, RunsThatCannotStartSayWhyAndExitWith10) {
   const std::vector<Case> cases = {
       {"EMPTY", false, " ERROR  : 10410\nData file not found\n"},
       {"WITH BLANK", true, "The start directory has no DOS name: add a DRIVE line.\n"},
-      {std::string(80, 'L'), true, "Start directory longer than 79 characters: add a DRIVE line.\n"},
+      {std::string(80, 'L'), true, "Start directory longer than 68 characters: add a DRIVE line.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -269,6 +270,67 @@ TEST_F(PackProgramTest, RunsThatCannotStartSayWhyAndExitWith10) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), c.withDatabase ? 1 : 0);
     EXPECT_EQ(ReadFile(folder + "/KALIVEN.DAT"), c.withDatabase ? database : "");
   }
+}
+
+TEST_F(PackProgramTest, RebuildThatCouldNotFinishIsRefusedBeforeAnythingMoves) {
+  // The data file used to be moved aside first, and the run then failed:
+  // the engine found no KALIVEN.DAT (90) or no index (10010) afterwards.
+  struct Case {
+    std::string name;
+    std::string readOnlyFile;  // "" for none
+    std::string freeSpace;     // KALIVEN_TEST_FREE_SPACE, "" for the real figure
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"read-only data file", "KALIVEN.DAT", "",
+       " ERROR  : 10140\nAccess not possible, undefined error\nNo write permission for KALIVEN.DAT\n"},
+      {"read-only index", "KALIVEN.IX", "",
+       " ERROR  : 10140\nAccess not possible, undefined error\nNo write permission for KALIVEN.IX\n"},
+      {"no room for the copy", "", "100", " ERROR  : 10075\nFile write error\nNot enough free space: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir folder;
+    base_ = DosPathOf(folder / "KALIVEN");
+    WriteDatabase({Set(1, "A.ANS"), Set(2, "B.ANS")}, {1});
+    const std::string data = ReadFile(folder / "KALIVEN.DAT");
+    const std::string index = ReadFile(folder / "KALIVEN.IX");
+    if (!c.readOnlyFile.empty()) std::filesystem::permissions(folder / c.readOnlyFile, std::filesystem::perms::owner_read);
+
+    test::ProcessOptions options;
+    options.workingDirectory = folder.path();
+    if (!c.freeSpace.empty()) options.setEnv["KALIVEN_TEST_FREE_SPACE"] = c.freeSpace;
+    test::ProcessResult result = test::RunProcess(test::ProgramPath("prundex"), {}, options);
+    EXPECT_EQ(result.exitCode, 10);
+    EXPECT_EQ(result.output.substr(0, c.output.size()), c.output) << result.output;
+    // The site as it was: the same files, no save file.
+    EXPECT_EQ(ReadFile(folder / "KALIVEN.DAT"), data);
+    EXPECT_EQ(ReadFile(folder / "KALIVEN.IX"), index);
+    EXPECT_FALSE(FileExists(folder / "KALIVEN.SAV"));
+  }
+}
+
+TEST_F(PackProgramTest, FolderTheUserMayNotWriteIsRefusedBeforeAnythingMoves) {
+  std::string reason;
+  std::optional<test::ChildIdentity> nobody = test::OrdinaryUser(reason);
+  if (!nobody) GTEST_SKIP() << reason;
+  test::TempDir folder;
+  base_ = DosPathOf(folder / "KALIVEN");
+  WriteDatabase({Set(1, "A.ANS")});
+  test::OpenToEveryone(folder.path());
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                  std::filesystem::perms::others_exec);
+  const std::string data = ReadFile(folder / "KALIVEN.DAT");
+  test::ProcessOptions options;
+  options.workingDirectory = folder.path();
+  options.identity = *nobody;
+  test::ProcessResult result = test::RunProcess(test::ProgramPath("prundex"), {}, options);
+  EXPECT_EQ(result.exitCode, 10);
+  EXPECT_EQ(result.output,
+            " ERROR  : 10140\nAccess not possible, undefined error\nNo write permission in the start directory.\n");
+  EXPECT_EQ(ReadFile(folder / "KALIVEN.DAT"), data);
+  EXPECT_FALSE(FileExists(folder / "KALIVEN.SAV"));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "tests/support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,14 +92,23 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   int inPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // Standard error alone goes to an unnamed file, read after the child ended.
+  int errorFile = -1;
+  if (options.separateErrors) {
+    const char* base = std::getenv("TMPDIR");
+    errorFile = open(base && *base ? base : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (errorFile < 0) throw std::runtime_error("O_TMPFILE failed");
+  }
   bool withInput = !options.input.empty();
+  const ChildIdentity identity = options.identity;
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    if (!identity.Assume()) _exit(126);
     if (directory != nullptr && chdir(directory) != 0) _exit(127);
     dup2(withInput ? inPipe[0] : devNull, 0);
     dup2(outPipe[1], 1);
-    dup2(outPipe[1], 2);
+    dup2(errorFile >= 0 ? errorFile : outPipe[1], 2);
     execve(programText.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -141,9 +153,62 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   close(outPipe[0]);
+  if (errorFile >= 0) {
+    lseek(errorFile, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = read(errorFile, buffer, sizeof buffer)) > 0) result.errors.append(buffer, static_cast<size_t>(n));
+    close(errorFile);
+  }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
   return result;
+}
+
+bool ChildIdentity::Assume() const {
+  if (gid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(gid)) != 0)) return false;
+  if (uid >= 0 && setuid(static_cast<uid_t>(uid)) != 0) return false;
+  return true;
+}
+
+std::optional<ChildIdentity> OrdinaryUser(std::string& reason) {
+  if (geteuid() != 0) {
+    reason = "needs root to run a child as an ordinary user (this suite runs as uid " + std::to_string(geteuid()) + ")";
+    return std::nullopt;
+  }
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) {
+    reason = "no user \"nobody\" on this machine";
+    return std::nullopt;
+  }
+  // Every folder above the programs must let others through.
+  std::filesystem::path folder = std::filesystem::path(ProgramPath("kaliven")).parent_path();
+  for (; !folder.empty(); folder = folder.parent_path()) {
+    struct stat info{};
+    if (stat(folder.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+      reason = folder.string() + " is closed to other users, so \"nobody\" cannot run the programs";
+      return std::nullopt;
+    }
+    if (folder == folder.root_path()) break;
+  }
+  return ChildIdentity{static_cast<int>(nobody->pw_uid), static_cast<int>(nobody->pw_gid)};
+}
+
+void OpenToEveryone(const std::string& hostPath) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  auto open = [&ignored](const fs::path& path) {
+    const bool folder = fs::is_directory(fs::symlink_status(path, ignored));
+    if (fs::is_symlink(fs::symlink_status(path, ignored))) return;
+    fs::permissions(path, folder ? fs::perms::all : (fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read | fs::perms::group_write |
+                                                      fs::perms::others_read | fs::perms::others_write),
+                    fs::perm_options::add, ignored);
+  };
+  open(hostPath);
+  for (auto it = fs::recursive_directory_iterator(hostPath, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    open(it->path());
+  }
 }
 
 std::string ProgramPath(const std::string& name) { return std::string(KALIVEN_BIN_DIR) + "/" + name; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,29 @@ bool FileExists(const std::string& hostPath);
 struct ProcessResult {
   int exitCode = -1;      // exit status, or 128 + signal number
   std::string output;     // standard output and standard error together
+  std::string errors;     // standard error alone, with ProcessOptions::separateErrors
 };
+
+// The user a child process runs as: unchanged by default. The test suite
+// may run as root, where permissions do not stop anything; a child that
+// takes an ordinary user's identity meets them as a sysop's user would.
+struct ChildIdentity {
+  int uid = -1;
+  int gid = -1;
+  // In the child, before exec: drops supplementary groups, then gid, then
+  // uid. Async-signal-safe (system calls only). False when refused.
+  bool Assume() const;
+};
+
+// The identity of "nobody" when this process may take it (it runs as root)
+// and the suite's programs are reachable for it; otherwise nothing, and
+// why in reason.
+std::optional<ChildIdentity> OrdinaryUser(std::string& reason);
+
+// Makes hostPath and everything below it readable and writable for every
+// user (folders searchable), so that an ordinary user's child can work in a
+// test's folder.
+void OpenToEveryone(const std::string& hostPath);
 
 struct ProcessOptions {
   std::string workingDirectory;                  // empty: inherit
@@ -37,6 +60,8 @@ struct ProcessOptions {
   std::vector<std::string> unsetEnv;             // removed
   std::string input;                             // standard input (empty: /dev/null)
   int timeoutSeconds = 120;                      // killed after this
+  bool separateErrors = false;                   // standard error into ProcessResult::errors only
+  ChildIdentity identity;                        // the user the child runs as
 };
 
 // This process's environment with setEnv added or replaced and unsetEnv

@@ -1,4 +1,4 @@
-// Test hook of the engine program: runs every wait of a run on a fake clock.
+// Test hook of the programs: runs every wait of a run on a fake clock.
 //
 //   KALIVEN_TEST_FAKE_CLOCK=1          install a fake clock for the whole run
 //   KALIVEN_TEST_FAKE_CLOCK=2026-01-05 09:30:00

@@ -1,4 +1,4 @@
-#include "engine/test_clock_hook.h"
+#include "common/test_clock_hook.h"
 
 #include <time.h>
 
