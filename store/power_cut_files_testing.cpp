@@ -28,7 +28,7 @@ void Apply(std::string& image, uint64_t offset, const std::string& bytes, uint64
 }  // namespace
 
 PowerCutFiles::PowerCutFiles(std::map<std::string, std::string> watched, uint32_t seed)
-    : inner_(platform::RealFiles()), random_(seed) {
+    : random_(seed) {
   for (auto& [dos, host] : watched) files_[dos] = Watched{host, ReadHostFile(host), {}};
 }
 
@@ -95,13 +95,13 @@ void PowerCutFiles::Cut(int exitCode) {
 }
 
 uint16_t PowerCutFiles::Open(std::string_view p, platform::Access a, platform::Sharing s, platform::Handle& out) {
-  const uint16_t result = inner_.Open(p, a, s, out);
+  const uint16_t result = CrashingFiles::Open(p, a, s, out);
   if (result == 0) Track(p, out);
   return result;
 }
 
 uint16_t PowerCutFiles::Create(std::string_view p, platform::Handle& out) {
-  const uint16_t result = inner_.Create(p, out);
+  const uint16_t result = CrashingFiles::Create(p, out);
   if (result == 0) {
     Track(p, out);
     if (Watched* file = Find(out)) file->unflushed.push_back({true, 0, {}});
@@ -111,14 +111,14 @@ uint16_t PowerCutFiles::Create(std::string_view p, platform::Handle& out) {
 
 uint16_t PowerCutFiles::Close(platform::Handle h) {
   handles_.erase(h);
-  return inner_.Close(h);
+  return CrashingFiles::Close(h);
 }
 
 uint16_t PowerCutFiles::Write(platform::Handle h, const void* b, uint32_t c, uint32_t& written) {
   // Sequential writes: the store uses positioned ones only.
   int64_t position = 0;
-  inner_.Seek(h, 0, platform::SeekFrom::Current, position);
-  const uint16_t result = inner_.Write(h, b, c, written);
+  CrashingFiles::Seek(h, 0, platform::SeekFrom::Current, position);
+  const uint16_t result = CrashingFiles::Write(h, b, c, written);
   if (Watched* file = Find(h)) {
     if (c == 0) {
       file->unflushed.push_back({true, static_cast<uint64_t>(position), {}});
@@ -131,27 +131,27 @@ uint16_t PowerCutFiles::Write(platform::Handle h, const void* b, uint32_t c, uin
 }
 
 uint16_t PowerCutFiles::WriteAt(platform::Handle h, uint64_t o, const void* b, uint32_t c, uint32_t& written) {
-  const uint16_t result = inner_.WriteAt(h, o, b, c, written);
+  const uint16_t result = CrashingFiles::WriteAt(h, o, b, c, written);
   if (Watched* file = Find(h)) file->unflushed.push_back({false, o, std::string(static_cast<const char*>(b), written)});
   Wrote();
   return result;
 }
 
 uint16_t PowerCutFiles::Truncate(platform::Handle h, uint64_t size) {
-  const uint16_t result = inner_.Truncate(h, size);
+  const uint16_t result = CrashingFiles::Truncate(h, size);
   if (Watched* file = Find(h)) file->unflushed.push_back({true, size, {}});
   Wrote();
   return result;
 }
 
 uint16_t PowerCutFiles::Commit(platform::Handle h) {
-  const uint16_t result = inner_.Commit(h);
+  const uint16_t result = CrashingFiles::Commit(h);
   if (result == 0) Flushed(h);
   return result;
 }
 
 uint16_t PowerCutFiles::CommitData(platform::Handle h) {
-  const uint16_t result = inner_.CommitData(h);
+  const uint16_t result = platform::RealFiles().CommitData(h);
   if (result == 0) Flushed(h);
   return result;
 }

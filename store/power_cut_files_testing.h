@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "store/crashing_files_testing.h"
 
 namespace kaliven::test {
 
-class PowerCutFiles : public platform::FileSystem {
+// Built on CrashingFiles for its forwarding (none of its faults is armed).
+class PowerCutFiles : public CrashingFiles {
  public:
   static constexpr int kCutExit = 78;        // cut in the middle
   static constexpr int kCutAfterReturn = 79;  // Cut() called by the test
@@ -34,31 +36,16 @@ class PowerCutFiles : public platform::FileSystem {
 
   uint16_t Open(std::string_view p, platform::Access a, platform::Sharing s, platform::Handle& out) override;
   uint16_t Create(std::string_view p, platform::Handle& out) override;
-  uint16_t CreateUnique(std::string_view d, std::string& n, platform::Handle& out) override {
-    return inner_.CreateUnique(d, n, out);
-  }
   uint16_t Close(platform::Handle h) override;
-  uint16_t Read(platform::Handle h, void* b, uint32_t c, uint32_t& got) override { return inner_.Read(h, b, c, got); }
   uint16_t Write(platform::Handle h, const void* b, uint32_t c, uint32_t& written) override;
-  uint16_t Seek(platform::Handle h, int64_t o, platform::SeekFrom f, int64_t& p) override {
-    return inner_.Seek(h, o, f, p);
-  }
-  uint16_t ReadAt(platform::Handle h, uint64_t o, void* b, uint32_t c, uint32_t& got) override {
-    return inner_.ReadAt(h, o, b, c, got);
-  }
   uint16_t WriteAt(platform::Handle h, uint64_t o, const void* b, uint32_t c, uint32_t& written) override;
-  uint16_t Size(platform::Handle h, uint64_t& size) override { return inner_.Size(h, size); }
   uint16_t Truncate(platform::Handle h, uint64_t size) override;
   uint16_t Commit(platform::Handle h) override;
   uint16_t CommitData(platform::Handle h) override;
-  uint16_t Duplicate(platform::Handle h, platform::Handle& out) override { return inner_.Duplicate(h, out); }
-  uint16_t LockRegion(platform::Handle h, uint32_t o, uint32_t l) override { return inner_.LockRegion(h, o, l); }
-  uint16_t UnlockRegion(platform::Handle h, uint32_t o, uint32_t l) override { return inner_.UnlockRegion(h, o, l); }
-  uint16_t Delete(std::string_view p) override { return inner_.Delete(p); }
-  uint16_t Rename(std::string_view f, std::string_view t) override { return inner_.Rename(f, t); }
-  uint16_t GetAttributes(std::string_view p, uint8_t& a) override { return inner_.GetAttributes(p, a); }
-  std::unique_ptr<platform::MappedFile> MapForReading(platform::Handle h) override { return inner_.MapForReading(h); }
-  platform::ExtendedError LastError() const override { return inner_.LastError(); }
+  // Writes go to the real files, so the store may read through its maps.
+  std::unique_ptr<platform::MappedFile> MapForReading(platform::Handle h) override {
+    return platform::RealFiles().MapForReading(h);
+  }
 
  private:
   struct Change {
@@ -77,7 +64,6 @@ class PowerCutFiles : public platform::FileSystem {
   void Flushed(platform::Handle h);
   void Wrote();
 
-  platform::FileSystem& inner_;
   std::map<std::string, Watched> files_;  // by DOS name
   std::map<platform::Handle, std::string> handles_;
   std::mt19937 random_;

@@ -80,6 +80,17 @@ void Detach(Fileblock* fb) {
   fb->indexFile.pending = nullptr;
 }
 
+// What a sequence knows of the images it journaled and the runs it holds.
+void ForgetImagesAndRuns(Fileblock* fb) {
+  JournalState& journal = fb->journal;
+  journal.journaledPages.clear();
+  journal.newPages.clear();
+  journal.journaledRecords.clear();
+  journal.dataWrites.Clear();
+  journal.indexWrites.Clear();
+  for (SectionHeader& section : fb->sections) section.journaled = false;
+}
+
 void Start(Fileblock* fb, bool ownedByLock) {
   JournalState& journal = fb->journal;
   journal.active = true;
@@ -91,27 +102,16 @@ void Start(Fileblock* fb, bool ownedByLock) {
   journal.indexRecordsBefore = fb->indexRecordsInFile;
   journal.before = fb->sections;
   journal.touched.assign(fb->sections.size(), false);
-  journal.journaledPages.clear();
-  journal.newPages.clear();
-  journal.journaledRecords.clear();
-  journal.dataWrites.Clear();
-  journal.indexWrites.Clear();
-  for (SectionHeader& section : fb->sections) section.journaled = false;
+  ForgetImagesAndRuns(fb);
   Attach(fb);
 }
 
 // The sequence is over (the journal's place in the dialog file stays known
 // until it is dropped).
 void Stop(Fileblock* fb) {
-  JournalState& journal = fb->journal;
-  journal.active = false;
+  fb->journal.active = false;
   Detach(fb);
-  journal.dataWrites.Clear();
-  journal.indexWrites.Clear();
-  journal.journaledPages.clear();
-  journal.newPages.clear();
-  journal.journaledRecords.clear();
-  for (SectionHeader& section : fb->sections) section.journaled = false;
+  ForgetImagesAndRuns(fb);
 }
 
 // The runs go to the files; after a checkpoint only.
