@@ -17,12 +17,13 @@
 //
 // States of the file as an open finds it:
 //   fresh         the filler byte alone (new, or a save-mode station stopped
-//                 between two operations of a lock): with Network the slot
+//                 in a lock before its first change): with Network the slot
 //                 area is written, every slot but the own one all ones
 //   valid         exactly the size above, 2000 at offset 1: used as it is
 //   needs repair  anything else (a journal left by a stopped station, a
-//                 slot area cut short): the journal is replayed, then the
-//                 slot area written as for a fresh file
+//                 slot area cut short, a slot area with the tail of a
+//                 journal behind it): the journal is replayed, then the slot
+//                 area written as for a fresh file
 // A read-only open accepts only a valid file (or, when it keeps no dialog
 // file, the filler byte alone); anything else fails with 10440.
 //

@@ -38,7 +38,7 @@ struct SectionHeader {
   uint8_t allowDuplicates = 0;
   bool headerChanged = false;      // must be written back
   bool announce = false;           // written during the current lock: tell the other stations
-  bool journaled = false;          // the image is in the journal of the running operation
+  bool journaled = false;          // the image is in the journal of the running sequence
   bool takenFromFreeList = false;  // the last slot handed out came from the free list
   bool sequentialAllowed = true;
   bool positionValid = false;
