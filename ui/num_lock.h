@@ -5,9 +5,9 @@
 // left. On a terminal, NumLock is the keypad's mode: numeric keypad mode
 // sends the keypad's digits, application mode its cursor keys.
 //
-// For now this records the state asked for and changes nothing on the
-// terminal: the keypad mode call of the platform layer plugs in here, and
-// nothing else in the toolkit changes when it does.
+// The platform sends the keypad mode to the terminal with the next
+// presentation (platform::SetNumericKeypad); the state at start is on, the
+// terminal's normal keypad.
 #pragma once
 
 namespace kaliven::ui {
@@ -15,7 +15,7 @@ namespace kaliven::ui {
 // Switches NumLock on or off; returns the state it had before.
 bool SwitchNumLock(bool on);
 
-// The state last switched to (off at start).
+// The state last switched to (on at start).
 bool NumLockOn();
 
 }  // namespace kaliven::ui
