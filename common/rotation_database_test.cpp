@@ -143,7 +143,7 @@ TEST_F(RotationDatabaseTest, UpdateRewritesTheRecordAndItsKeys) {
   RotationSet record = Stored(at);
   record.DestName.Set("NEW.ANS");
   record.CurrentScreen = 4;
-  UpdateRotationSet(record);
+  EXPECT_TRUE(UpdateRotationSet(record));
   EXPECT_EQ(Stored(at).CurrentScreen, 4);
   EXPECT_EQ(FoundBy(SetKey, "5"), at);
   EXPECT_EQ(FoundBy(NameKey, PackNameKey("new.ans")), at);
@@ -157,7 +157,7 @@ TEST_F(RotationDatabaseTest, FailedRecordWriteGivesTheSetItsKeysBack) {
   FailRecordWrite failing;
   failing.failRecord = at;
   platform::SetFiles(&failing);
-  UpdateRotationSet(record);
+  EXPECT_FALSE(UpdateRotationSet(record)) << "the record write fails when the unlock writes it";
   platform::SetFiles(nullptr);
   EXPECT_EQ(failing.failRecord, 0) << "the record write was not reached";
   EXPECT_EQ(Stored(at).DestName.Text(), "KEEP.ANS");

@@ -117,7 +117,16 @@ void AddSet() {
   if (!StoreOk) ReportKeyAddFailure();
   AddKey(RotationDatabase, NameKey, recordNumber, key2);
   if (!StoreOk) ReportKeyAddFailure();
-  UnlockDatabase();
+  // The record and its keys reach the disk here, or not at all (the store
+  // rolled them back): then the record could not be stored.
+  if (!UnlockDatabase()) {
+    const uint16_t error = StoreError;
+    WriteLog("@  Attempted to add record " + CurrentSet.DestName.Text() + ". Error = " + Decimal(error));
+    LogStoreError(error);
+    ShowNotice(" BTREE ERROR ", "Error adding file, see " + LogFileBaseName() + ".", kWait);
+    platform::ClearConsole();
+    std::exit(30);
+  }
 
   ShowNotice(" ADDED RECORD ", CurrentSet.DestName.Text() + " was added to the Database.", kTimed);
   FlushKeyboard();
@@ -166,13 +175,22 @@ void DeleteSet() {
   }
   DeleteRecord(RotationDatabase, recordNumber);
   if (!StoreOk) {
-    AddKey(RotationDatabase, SetKey, recordNumber, key1);
-    AddKey(RotationDatabase, NameKey, recordNumber, key2);
+    // A save-mode failure (class 3) rolled the whole delete back, keys
+    // included; only after any other failure are they put back here.
+    if (StoreErrorClass() != 3) {
+      AddKey(RotationDatabase, SetKey, recordNumber, key1);
+      AddKey(RotationDatabase, NameKey, recordNumber, key2);
+    }
     UnlockDatabase();
     ShowValidationMessage(7);
     return;
   }
-  UnlockDatabase();
+  // The delete reaches the disk here, or not at all: then the set is
+  // still there, keys and all.
+  if (!UnlockDatabase()) {
+    ShowValidationMessage(7);
+    return;
+  }
   ShowNotice(" DELETED ", "Record deleted from database.", kTimed);
   FlushKeyboard();
   NextSetNumber = 0;

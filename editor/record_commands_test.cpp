@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "common/site_config.h"
 #include "editor/editor_state.h"
 #include "platform/clock.h"
+#include "platform/fault_injection.h"
 #include "platform/screen.h"
 #include "tests/engine_spawn.h"
 #include "tests/support/test_support.h"
@@ -176,6 +178,25 @@ TEST_F(RecordCommandsTest, DeleteRemovesTheStoredSetEvenWhenItsNameChangedOnScre
   DeleteSet();  // the fresh set is not stored
   EXPECT_THAT(TakeNotices(), HasSubstr("ERROR: This record does not exsist in database."));
   EXPECT_EQ(RotationSetCount(), 2);
+}
+
+// The delete reaches the disk at its unlock; when it cannot (here the
+// journal's flush fails) the store rolls it back and the set stays, with
+// both keys.
+TEST_F(RecordCommandsTest, DeleteThatCannotReachTheDiskLeavesTheSet) {
+  Store(4, "D.ANS");
+  CurrentSet = StoredSet(4);
+  platform::FaultInjectingFiles failing(platform::RealFiles());
+  failing.FailNth(platform::FaultInjectingFiles::Operation::Flush, 1, EIO);
+  platform::SetFiles(&failing);
+  DeleteSet();
+  platform::SetFiles(nullptr);
+  EXPECT_THAT(TakeNotices(), HasSubstr("Error removing record from database."));
+  EXPECT_NE(FoundBy(SetKey, "4"), 0);
+  EXPECT_NE(FoundBy(NameKey, PackNameKey("D.ANS")), 0);
+  EXPECT_EQ(RotationSetCount(), 1);
+  EXPECT_TRUE(LockDatabase()) << "the lock is free again";
+  UnlockDatabase();
 }
 
 TEST_F(RecordCommandsTest, NewSetKeepsAnUnsavedNumberAndLeavesAStoredOne) {
