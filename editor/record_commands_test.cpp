@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "common/rotation_database.h"
 #include "common/set_keys.h"
@@ -16,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/fault_injection.h"
 #include "platform/screen.h"
-#include "tests/engine_spawn.h"
+#include "tests/database_lock_holder.h"
 #include "tests/support/test_support.h"
 
 namespace kaliven {
@@ -262,18 +260,8 @@ TEST_F(RecordCommandsTest, BrowsingPastTheStoredSets) {
 // delete change nothing, and the set stays on screen to be tried again.
 TEST_F(RecordCommandsTest, ALockThatStaysTakenChangesNothing) {
   Store(1, "A.ANS");
-  test::SpawnedProcess holder(std::string(KALIVEN_TEST_BIN_DIR) + "/kaliven_common_tests",
-                              {"--gtest_filter=RotationDatabaseHelper.*"}, dir_.path(),
-                              {{"KALIVEN_TEST_HOLD_LOCK_IN", dir_.path()}});
-  struct Release {  // lets the holder go on every way out of the test
-    std::string file;
-    ~Release() { test::WriteFile(file, ""); }
-  } release{dir_ / "RELEASE"};
-  for (int i = 0; i < 5000 && !test::FileExists(dir_ / "LOCKED"); ++i) {
-    holder.Drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_TRUE(test::FileExists(dir_ / "LOCKED"));
+  test::DatabaseLockHolder holder(dir_.path());
+  ASSERT_TRUE(holder.Holding());
 
   FillCurrentSet("NEW.ANS");
   AddSet();
@@ -284,8 +272,7 @@ TEST_F(RecordCommandsTest, ALockThatStaysTakenChangesNothing) {
   DeleteSet();
   EXPECT_THAT(TakeNotices(), HasSubstr("DATABASE LOCKED")) << "not \"does not exsist\"";
 
-  test::WriteFile(dir_ / "RELEASE", "");
-  EXPECT_EQ(holder.Wait().exitCode, 0);
+  EXPECT_EQ(holder.Release().exitCode, 0);
   EXPECT_EQ(RotationSetCount(), 1) << "nothing was added";
   EXPECT_NE(FoundBy(SetKey, "1"), 0) << "nothing was deleted";
 }
