@@ -14,6 +14,8 @@ requirements=(
   "/usr/include/sqlite3.h:libsqlite3-dev"
   "/usr/include/lmdb.h:liblmdb-dev"
   "/usr/include/ncursesw/curses.h:libncurses-dev"
+  "/usr/share/terminfo/p/putty-sco:ncurses-term"
+  "tmux:tmux"
 )
 if [ "${KALIVEN_NEED_FUZZ:-0}" = 1 ]; then
   requirements+=("clang++:clang" "/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev")
