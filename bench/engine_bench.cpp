@@ -56,7 +56,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "bench/syscall_count.h"
+#include "bench/traced_system_calls.h"
 #include "common/day_number.h"
 #include "common/rotation_set.h"
 #include "common/set_keys.h"
@@ -352,8 +352,8 @@ void PrintSystemCalls() {
   const Site* site = TheSite(false, error);
   if (site == nullptr) return;
   EmptyTheLog(*site);
-  std::optional<SyscallCounts> engine = CountSyscalls(EngineProgram(), {}, site->node, ChildEnvironment());
-  std::optional<SyscallCounts> plain = CountSyscalls(PlainCopyProgram(), {site->copyList}, "", ChildEnvironment());
+  std::optional<TracedSystemCalls> engine = TraceSystemCalls(EngineProgram(), {}, site->node, ChildEnvironment());
+  std::optional<TracedSystemCalls> plain = TraceSystemCalls(PlainCopyProgram(), {site->copyList}, "", ChildEnvironment());
   if (!engine || !plain) {
     std::printf("\nSystem calls: cannot trace child processes here (ptrace refused)\n");
     return;

@@ -1,4 +1,4 @@
-// The system calls a child process makes, counted by kind, the way strace -c
+// The system calls of a child process, counted by kind, the way strace -c
 // counts them: the child is traced (ptrace) from its exec to its end and
 // every system call entry is counted by number. Tracing makes the run slow,
 // so counting runs are never timed.
@@ -21,7 +21,7 @@
 
 namespace kaliven::bench {
 
-struct SyscallCounts {
+struct TracedSystemCalls {
   std::map<std::string, uint64_t> byKind;
   uint64_t total = 0;
   int exitCode = -1;
@@ -29,7 +29,7 @@ struct SyscallCounts {
 
 // The name of a system call number, for the calls these programs make;
 // "#n" for the others.
-inline std::string SyscallName(uint64_t number) {
+inline std::string SystemCallName(uint64_t number) {
   struct Known {
     long number;
     const char* name;
@@ -126,6 +126,9 @@ inline std::string SyscallName(uint64_t number) {
 #ifdef SYS_rt_sigaction
       KALIVEN_SYSCALL(rt_sigaction)
 #endif
+#ifdef SYS_fstatfs
+      KALIVEN_SYSCALL(fstatfs)
+#endif
 #ifdef SYS_flock
       KALIVEN_SYSCALL(flock)
 #endif
@@ -188,7 +191,7 @@ inline std::string SyscallName(uint64_t number) {
 // Runs program with arguments in directory (standard input and output on
 // /dev/null), with environment (NAME=value texts), and counts its system
 // calls. Nothing when it cannot be traced here.
-inline std::optional<SyscallCounts> CountSyscalls(const std::string& program, const std::vector<std::string>& arguments,
+inline std::optional<TracedSystemCalls> TraceSystemCalls(const std::string& program, const std::vector<std::string>& arguments,
                                                   const std::string& directory,
                                                   const std::vector<std::string>& environment) {
   std::vector<std::string> envText = environment;
@@ -223,7 +226,7 @@ inline std::optional<SyscallCounts> CountSyscalls(const std::string& program, co
     return std::nullopt;
   }
   ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-  SyscallCounts counts;
+  TracedSystemCalls counts;
   int deliver = 0;
   bool execed = false;
   for (;;) {
@@ -244,7 +247,7 @@ inline std::optional<SyscallCounts> CountSyscalls(const std::string& program, co
       __ptrace_syscall_info info{};
       if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 &&
           info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-        ++counts.byKind[SyscallName(info.entry.nr)];
+        ++counts.byKind[SystemCallName(info.entry.nr)];
         ++counts.total;
       }
     } else if (signal == SIGTRAP && !execed) {
