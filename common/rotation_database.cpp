@@ -348,31 +348,46 @@ bool UpdateRotationSet(RotationSet& record) {
 }
 
 bool StoreSequentialMarker(int32_t recordNumber, int32_t setNumber, int16_t currentScreen) {
+  return StoreSequentialMarkers({SequentialMarker{recordNumber, setNumber, currentScreen}}) == 1;
+}
+
+int StoreSequentialMarkers(const std::vector<SequentialMarker>& markers) {
+  if (markers.empty()) return 0;
   if (!LockDatabase()) {
     ShowNotice(" ERROR ", "An error was encountered updating record.", false);
-    return false;
+    return 0;
   }
   static RotationSet stored;
-  GetRecord(RotationDatabase, recordNumber, &stored);
-  bool sameSet = StoreOk && stored.DeletionMarker == 0 && stored.SetNumber == setNumber;
-  bool written = false;
-  if (sameSet) {
-    stored.CurrentScreen = currentScreen;
-    PutRecord(RotationDatabase, recordNumber, &stored, true);
-    written = StoreOk;
+  std::vector<std::string> written;  // the destination of each marker put
+  std::vector<int16_t> values;
+  uint16_t error = 0;
+  for (const SequentialMarker& marker : markers) {
+    GetRecord(RotationDatabase, marker.recordNumber, &stored);
+    // A slot deleted or given to another set meanwhile has nothing to advance.
+    if (!StoreOk || stored.DeletionMarker != 0 || stored.SetNumber != marker.setNumber) continue;
+    stored.CurrentScreen = marker.currentScreen;
+    PutRecord(RotationDatabase, marker.recordNumber, &stored, true);
+    if (!StoreOk) {
+      // The store rolled the whole sequence back: none of them is stored.
+      error = StoreError;
+      break;
+    }
+    written.push_back(stored.DestName.Text());
+    values.push_back(marker.currentScreen);
   }
-  uint16_t error = StoreError;
-  UnlockDatabase();
-  if (!sameSet) return false;  // deleted or replaced meanwhile: nothing to advance
-  if (!written) {
+  // The sequence reaches the disk when the lock ends; a commit that fails
+  // is rolled back, and then nothing was stored either.
+  if (!UnlockDatabase() && error == 0 && !written.empty()) error = StoreError;
+  if (error != 0) {
     WriteLog("@  Unable to update record. Error = " + Decimal(error));
     ShowNotice(" ERROR ", "An error was encountered updating record.", false);
-    return false;
+    return 0;
   }
-  platform::ConsoleWriteLine(" SEQUENTIAL MARKER UPDATED - " + stored.DestName.Text() + " SET TO " +
-                             Decimal(currentScreen));
-  FlushKeyboard();
-  return true;
+  for (size_t i = 0; i < written.size(); ++i) {
+    platform::ConsoleWriteLine(" SEQUENTIAL MARKER UPDATED - " + written[i] + " SET TO " + Decimal(values[i]));
+  }
+  if (!written.empty()) FlushKeyboard();
+  return static_cast<int>(written.size());
 }
 
 // --- Counting and free set numbers ---------------------------------------------

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/rotation_set.h"
 #include "store/store.h"
@@ -80,6 +81,20 @@ bool UpdateRotationSet(RotationSet& record);
 // " SEQUENTIAL MARKER UPDATED - " + DestName + " SET TO " + currentScreen.
 // Returns false (with a notice) when the marker could not be stored.
 bool StoreSequentialMarker(int32_t recordNumber, int32_t setNumber, int16_t currentScreen);
+
+// One marker to write back: the set setNumber at recordNumber and its new
+// CurrentScreen.
+struct SequentialMarker {
+  int32_t recordNumber = 0;
+  int32_t setNumber = 0;
+  int16_t currentScreen = 0;
+};
+
+// The same for several markers under one lock: one locked sequence, so the
+// store commits (and flushes) once for all of them, and they are stored all
+// or none. The console line is written for each marker stored, once the
+// commit has succeeded. Returns how many were stored.
+int StoreSequentialMarkers(const std::vector<SequentialMarker>& markers);
 
 // Records in use: the low 16 bits of UsedRecords, signed.
 int16_t RotationSetCount();

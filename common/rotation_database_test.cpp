@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "common/set_keys.h"
 #include "common/site_config.h"
 #include "platform/clock.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "tests/database_lock_holder.h"
@@ -187,6 +189,36 @@ TEST_F(RotationDatabaseTest, SequentialMarkerChangesOnlyTheMarker) {
   // A slot that now holds another set is left alone.
   EXPECT_FALSE(StoreSequentialMarker(at, 9, 1));
   EXPECT_EQ(Stored(at).CurrentScreen, 3);
+}
+
+TEST_F(RotationDatabaseTest, MarkersOfOneRunAreStoredTogetherOrNotAtAll) {
+  const int32_t one = Add(1, "ONE.ANS");
+  const int32_t two = Add(2, "TWO.ANS");
+  const int32_t other = Add(3, "THREE.ANS");
+  std::string output;
+  platform::SetPlainOutputForTesting([&](std::string_view text) { output += text; });
+  // The third slot holds another set by now: left alone, the others stored.
+  EXPECT_EQ(StoreSequentialMarkers({{one, 1, 2}, {two, 2, 3}, {other, 99, 4}}), 2);
+  EXPECT_THAT(output, HasSubstr(" SEQUENTIAL MARKER UPDATED - ONE.ANS SET TO 2"));
+  EXPECT_THAT(output, HasSubstr(" SEQUENTIAL MARKER UPDATED - TWO.ANS SET TO 3"));
+  EXPECT_EQ(Stored(one).CurrentScreen, 2);
+  EXPECT_EQ(Stored(two).CurrentScreen, 3);
+  EXPECT_EQ(Stored(other).CurrentScreen, 0);
+
+  // The commit fails (its first flush): the store rolls the sequence back,
+  // and no marker may be reported as updated.
+  output.clear();
+  platform::FaultInjectingFiles failing(platform::RealFiles());
+  failing.FailNth(platform::FaultInjectingFiles::Operation::Flush, 1, EIO);
+  platform::SetFiles(&failing);
+  EXPECT_EQ(StoreSequentialMarkers({{one, 1, 5}, {two, 2, 6}}), 0);
+  platform::SetFiles(nullptr);
+  platform::SetPlainOutputForTesting({});
+  EXPECT_GE(failing.Count(platform::FaultInjectingFiles::Operation::Flush), 1) << "no commit was made";
+  EXPECT_THAT(output, ::testing::Not(HasSubstr("SEQUENTIAL MARKER UPDATED")));
+  EXPECT_EQ(Stored(one).CurrentScreen, 2);
+  EXPECT_EQ(Stored(two).CurrentScreen, 3);
+  EXPECT_THAT(ReadFile(dir_ / "MORVLOG.001"), HasSubstr("@  Unable to update record. Error = "));
 }
 
 // --- Lock conflicts with another node -----------------------------------

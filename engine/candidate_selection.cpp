@@ -4,6 +4,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/activity_log.h"
 #include "common/day_number.h"
@@ -144,6 +145,7 @@ BuildResult BuildCandidateList() {
   // old contents must not rotate) and live sets may lie above them.
   const int32_t slots = RecordSlots(RotationDatabase);
   int32_t examined = 0;
+  std::vector<SequentialMarker> markers;
   static RotationSet record;
   for (int32_t slot = 1; slot <= slots && examined < limit; ++slot) {
     GetRecord(RotationDatabase, slot, &record);
@@ -164,10 +166,17 @@ BuildResult BuildCandidateList() {
     bool qualifies = DayTest(record, today) && ActiveTest(record) && InWindow(WindowOf(record), today, now);
     if (!qualifies) continue;
     if (OfferCandidate(candidate, count) && record.RotationType == kSequentialRotation) {
-      EnterMarkerWrite();
-      StoreSequentialMarker(slot, record.SetNumber, record.CurrentScreen);
-      LeaveMarkerWrite();
+      markers.push_back({slot, record.SetNumber, record.CurrentScreen});
     }
+  }
+  // The markers of the sequential sets that won their places go back
+  // together, before any screen is copied: one locked sequence, so one
+  // commit and its flushes for all of them instead of one each, and the
+  // lock that every other node waits for is taken once.
+  if (!markers.empty()) {
+    EnterMarkerWrite();
+    StoreSequentialMarkers(markers);
+    LeaveMarkerWrite();
   }
   CandidateCount = count;
   return BuildResult::Done;
