@@ -34,13 +34,15 @@
 // calls of one engine run and one plain copy by kind (traced, untimed;
 // --kaliven_no_syscalls leaves that out).
 //
-// Extra flag: --kaliven_site_only[=sequential] builds a site, prints its
-// start directory and leaves the site for profiling the engine by hand.
+// Extra flags: --kaliven_site_only[=sequential] builds a site, prints its
+// start directory and leaves the site for profiling the engine by hand;
+// --kaliven_engine=PATH runs another build of kaliven instead of this one's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -272,7 +274,10 @@ std::optional<ChildResult> RunChild(const std::string& program, const std::vecto
   return result;
 }
 
-std::string EngineProgram() { return std::string(KALIVEN_BIN_DIR) + "/kaliven"; }
+// --kaliven_engine=PATH measures another build of the engine (an older one,
+// say) on the same sites.
+std::string engineProgram = std::string(KALIVEN_BIN_DIR) + "/kaliven";
+std::string EngineProgram() { return engineProgram; }
 std::string PlainCopyProgram() { return std::string(KALIVEN_BENCH_BIN_DIR) + "/plain_copy"; }
 
 // ---------------------------------------------------------------------------
@@ -346,31 +351,41 @@ void ProcessStart(benchmark::State& state) {
   }
 }
 
-// The system calls of one engine run and of one plain copy, by kind.
+// The system calls of one engine run (both kinds of site) and of one plain
+// copy, by kind.
 void PrintSystemCalls() {
   std::string error;
-  const Site* site = TheSite(false, error);
-  if (site == nullptr) return;
-  EmptyTheLog(*site);
-  std::optional<TracedSystemCalls> engine = TraceSystemCalls(EngineProgram(), {}, site->node, ChildEnvironment());
-  std::optional<TracedSystemCalls> plain = TraceSystemCalls(PlainCopyProgram(), {site->copyList}, "", ChildEnvironment());
-  if (!engine || !plain) {
-    std::printf("\nSystem calls: cannot trace child processes here (ptrace refused)\n");
-    return;
+  const Site* random = TheSite(false, error);
+  const Site* sequential = TheSite(true, error);
+  if (random == nullptr || sequential == nullptr) return;
+  EmptyTheLog(*random);
+  EmptyTheLog(*sequential);
+  const std::optional<TracedSystemCalls> counts[] = {
+      TraceSystemCalls(EngineProgram(), {}, random->node, ChildEnvironment()),
+      TraceSystemCalls(EngineProgram(), {}, sequential->node, ChildEnvironment()),
+      TraceSystemCalls(PlainCopyProgram(), {random->copyList}, "", ChildEnvironment()),
+  };
+  for (const auto& traced : counts) {
+    if (!traced) {
+      std::printf("\nSystem calls: cannot trace child processes here (ptrace refused)\n");
+      return;
+    }
   }
-  std::map<std::string, std::pair<uint64_t, uint64_t>> rows;
-  for (const auto& [kind, count] : engine->byKind) rows[kind].first = count;
-  for (const auto& [kind, count] : plain->byKind) rows[kind].second = count;
-  std::vector<std::pair<std::string, std::pair<uint64_t, uint64_t>>> sorted(rows.begin(), rows.end());
-  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
-  std::printf("\nSystem calls of one run (%d sets), by kind:\n%-18s %10s %12s\n", kSets, "kind", "kaliven",
-              "plain_copy");
-  for (const auto& [kind, counts] : sorted) {
-    std::printf("%-18s %10llu %12llu\n", kind.c_str(), static_cast<unsigned long long>(counts.first),
-                static_cast<unsigned long long>(counts.second));
+  std::map<std::string, std::array<uint64_t, 3>> rows;
+  for (size_t column = 0; column < 3; ++column) {
+    for (const auto& [kind, count] : counts[column]->byKind) rows[kind][column] = count;
   }
-  std::printf("%-18s %10llu %12llu\n", "total", static_cast<unsigned long long>(engine->total),
-              static_cast<unsigned long long>(plain->total));
+  std::vector<std::pair<std::string, std::array<uint64_t, 3>>> sorted(rows.begin(), rows.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.second[0] + a.second[1] > b.second[0] + b.second[1]; });
+  std::printf("\nSystem calls of one run (%d sets), by kind:\n%-18s %10s %16s %12s\n", kSets, "kind", "kaliven",
+              "half sequential", "plain_copy");
+  auto row = [](const std::string& kind, uint64_t a, uint64_t b, uint64_t c) {
+    std::printf("%-18s %10llu %16llu %12llu\n", kind.c_str(), static_cast<unsigned long long>(a),
+                static_cast<unsigned long long>(b), static_cast<unsigned long long>(c));
+  };
+  for (const auto& [kind, values] : sorted) row(kind, values[0], values[1], values[2]);
+  row("total", counts[0]->total, counts[1]->total, counts[2]->total);
 }
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -433,6 +448,13 @@ int main(int argc, char** argv) {
   // and run kaliven).
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
+    if (argument.rfind("--kaliven_engine=", 0) == 0) {
+      engineProgram = argument.substr(std::strlen("--kaliven_engine="));
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      --i;
+      continue;
+    }
     if (argument == "--kaliven_no_syscalls") {
       systemCalls = false;
       for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
