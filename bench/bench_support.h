@@ -142,6 +142,46 @@ inline std::string DosPathOf(std::string_view hostPath) {
   return dos;
 }
 
+// A program with its arguments and environment ("NAME=value" texts), made
+// ready before a fork: the child may only make system calls until it execs.
+class ChildCommand {
+ public:
+  ChildCommand(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment)
+      : program_(program), arguments_(arguments), environment_(environment) {
+    argv_.push_back(program_.data());
+    for (std::string& text : arguments_) argv_.push_back(text.data());
+    argv_.push_back(nullptr);
+    for (std::string& text : environment_) envp_.push_back(text.data());
+    envp_.push_back(nullptr);
+  }
+  ChildCommand(const ChildCommand&) = delete;
+  ChildCommand& operator=(const ChildCommand&) = delete;
+
+  // In the child: standard input, output and error on /dev/null (so the
+  // programs run headless), into directory (when given), then the exec.
+  // beforeExec (async-signal-safe) runs last, a tracer's stop say.
+  [[noreturn]] void Exec(const std::string& directory, void (*beforeExec)() = nullptr) const {
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+    if (beforeExec != nullptr) beforeExec();
+    execve(program_.c_str(), argv_.data(), envp_.data());
+    _exit(127);
+  }
+
+ private:
+  std::string program_;
+  std::vector<std::string> arguments_;
+  std::vector<std::string> environment_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 // Copies every file of one folder into another (not recursive).
 inline bool CopyFolderFiles(const std::string& from, const std::string& to) {
   std::error_code error;

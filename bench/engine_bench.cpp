@@ -244,27 +244,11 @@ std::vector<std::string> ChildEnvironment() {
 // on /dev/null (so the programs run headless).
 std::optional<ChildResult> RunChild(const std::string& program, const std::vector<std::string>& arguments,
                                     const std::string& directory) {
-  static std::vector<std::string> environment = ChildEnvironment();
-  std::vector<char*> envp;
-  for (std::string& text : environment) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argText = arguments;
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (std::string& text : argText) argv.push_back(text.data());
-  argv.push_back(nullptr);
+  static const std::vector<std::string> environment = ChildEnvironment();
+  const ChildCommand command(program, arguments, environment);
   pid_t pid = fork();
   if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
+  if (pid == 0) command.Exec(directory);
   int status = 0;
   struct rusage usage {};
   if (wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
@@ -440,6 +424,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 }  // namespace kaliven::bench
 
+// Removes argv[i] (one of our own flags) before the benchmark library sees
+// the arguments.
+static void TakeArgument(int& argc, char** argv, int& i) {
+  for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+  --argc;
+  --i;
+}
+
 int main(int argc, char** argv) {
   using namespace kaliven::bench;
   bool systemCalls = true;
@@ -450,16 +442,12 @@ int main(int argc, char** argv) {
     std::string argument = argv[i];
     if (argument.rfind("--kaliven_engine=", 0) == 0) {
       engineProgram = argument.substr(std::strlen("--kaliven_engine="));
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      --i;
+      TakeArgument(argc, argv, i);
       continue;
     }
     if (argument == "--kaliven_no_syscalls") {
       systemCalls = false;
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      --i;
+      TakeArgument(argc, argv, i);
       continue;
     }
     if (argument.rfind("--kaliven_site_only", 0) != 0) continue;

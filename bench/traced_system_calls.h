@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+
 namespace kaliven::bench {
 
 struct TracedSystemCalls {
@@ -194,30 +196,14 @@ inline std::string SystemCallName(uint64_t number) {
 inline std::optional<TracedSystemCalls> TraceSystemCalls(const std::string& program, const std::vector<std::string>& arguments,
                                                   const std::string& directory,
                                                   const std::vector<std::string>& environment) {
-  std::vector<std::string> envText = environment;
-  std::vector<char*> envp;
-  for (std::string& text : envText) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::string programText = program;
-  std::vector<std::string> argText = arguments;
-  std::vector<char*> argv{programText.data()};
-  for (std::string& text : argText) argv.push_back(text.data());
-  argv.push_back(nullptr);
-
+  const ChildCommand command(program, arguments, environment);
   pid_t pid = fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
-    raise(SIGSTOP);
-    execve(programText.c_str(), argv.data(), envp.data());
-    _exit(127);
+    command.Exec(directory, [] {
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
+      raise(SIGSTOP);  // the tracer takes over here
+    });
   }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {

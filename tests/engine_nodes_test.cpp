@@ -43,15 +43,9 @@ std::vector<SetDefinition> MixedSets(EngineSite& site) {
 
 std::string DatabaseName(const EngineSite& site) { return DosPathOf(site.path()) + "\\KALIVEN"; }
 
-TEST(EngineNodes, TwentyNodesShareOneDatabase) {
-  EngineSite site;
-  site.WriteConfig("LOG ON\r\nPASSES 100\r\n");
-  ASSERT_TRUE(site.WriteDatabase(MixedSets(site)));
-
-  constexpr int kNodes = 20;
-  std::vector<std::unique_ptr<SpawnedProcess>> started;
-  for (int node = 1; node <= kNodes; ++node) started.push_back(site.Start(node, {{"KALIVEN_TEST_CLOCK_SHARE", "10"}}));
-  // Collect the output of all of them as it comes, so that no pipe fills up.
+// Collects the output of all of them as it comes, so that no pipe fills up,
+// and waits for every one.
+std::vector<ProcessResult> WaitForAll(std::vector<std::unique_ptr<SpawnedProcess>>& started) {
   for (bool running = true; running;) {
     running = false;
     for (auto& process : started) {
@@ -62,6 +56,18 @@ TEST(EngineNodes, TwentyNodesShareOneDatabase) {
   }
   std::vector<ProcessResult> runs;
   for (auto& process : started) runs.push_back(process->Wait());
+  return runs;
+}
+
+TEST(EngineNodes, TwentyNodesShareOneDatabase) {
+  EngineSite site;
+  site.WriteConfig("LOG ON\r\nPASSES 100\r\n");
+  ASSERT_TRUE(site.WriteDatabase(MixedSets(site)));
+
+  constexpr int kNodes = 20;
+  std::vector<std::unique_ptr<SpawnedProcess>> started;
+  for (int node = 1; node <= kNodes; ++node) started.push_back(site.Start(node, {{"KALIVEN_TEST_CLOCK_SHARE", "10"}}));
+  std::vector<ProcessResult> runs = WaitForAll(started);
 
   std::set<int> storedByRuns;  // every marker value some run reported storing
   for (int node = 1; node <= kNodes; ++node) {
@@ -281,16 +287,7 @@ void RunCrowd(int nodes) {
     env["KALIVEN_TEST_RANDOM_SEED"] = std::to_string(node);
     started.push_back(site.Start(node, env));
   }
-  for (bool running = true; running;) {
-    running = false;
-    for (auto& process : started) {
-      process->Drain();
-      running = running || !process->OutputEnded();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  std::vector<ProcessResult> runs;
-  for (auto& process : started) runs.push_back(process->Wait());
+  std::vector<ProcessResult> runs = WaitForAll(started);
   const double wall = SecondsSince(start);
   watcher.Stop();
 
