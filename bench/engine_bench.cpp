@@ -129,7 +129,9 @@ std::string StoreFailure(const char* call) {
 // The screens of set number set.
 std::vector<std::string> ScreensOf(const Site& site, int set) {
   std::vector<std::string> names;
-  for (int k = 0; k < kScreensPerSet; ++k) names.push_back(site.screens[static_cast<size_t>(set + k) % site.screens.size()]);
+  for (int k = 0; k < kScreensPerSet; ++k) {
+    names.push_back(site.screens[static_cast<size_t>(set + k) % site.screens.size()]);
+  }
   return names;
 }
 

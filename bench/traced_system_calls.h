@@ -193,9 +193,10 @@ inline std::string SystemCallName(uint64_t number) {
 // Runs program with arguments in directory (standard input and output on
 // /dev/null), with environment (NAME=value texts), and counts its system
 // calls. Nothing when it cannot be traced here.
-inline std::optional<TracedSystemCalls> TraceSystemCalls(const std::string& program, const std::vector<std::string>& arguments,
-                                                  const std::string& directory,
-                                                  const std::vector<std::string>& environment) {
+inline std::optional<TracedSystemCalls> TraceSystemCalls(const std::string& program,
+                                                          const std::vector<std::string>& arguments,
+                                                          const std::string& directory,
+                                                          const std::vector<std::string>& environment) {
   const ChildCommand command(program, arguments, environment);
   pid_t pid = fork();
   if (pid < 0) return std::nullopt;

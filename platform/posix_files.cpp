@@ -30,9 +30,10 @@
 // seconds) until the holder releases it, and the holder is told by a signal;
 // so the new contents are written through the descriptor holding the lease
 // (over the old ones, then cut to length), and a reader that opens the
-// screen meanwhile sees the complete new screen once it gets in. The break signal is SIGIO, whose
-// default action ends the process: a do-nothing handler is installed for it
-// before the first lease is taken (where the program has not set its own).
+// screen meanwhile sees the complete new screen once it gets in. The break
+// signal is SIGIO, whose default action ends the process: a do-nothing
+// handler is installed for it before the first lease is taken (where the
+// program has not set its own).
 //
 // Leases are not always to be had: only the file's owner (or a holder of
 // CAP_LEASE) may take one (EACCES), and network file systems such as NFS
