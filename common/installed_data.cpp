@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <vector>
 
 #ifndef KALIVEN_DATA_DIR
 #error "KALIVEN_DATA_DIR comes from the install rules in CMakeLists.txt"
@@ -16,6 +17,10 @@ namespace {
 bool IsRegularFile(const std::string& hostPath) {
   struct stat info{};
   return stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string Joined(const std::string& folder, std::string_view name) {
+  return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
 }
 
 }  // namespace
@@ -32,13 +37,23 @@ std::string ProgramDirectory() {
   return slash == 0 ? "/" : program.substr(0, slash);
 }
 
-std::optional<std::string> FindInstalledDataFile(std::string_view name) {
-  for (const std::string& folder : {ProgramDirectory(), InstalledDataDirectory()}) {
-    if (folder.empty()) continue;
-    std::string candidate = folder + (folder.back() == '/' ? "" : "/") + std::string(name);
+std::optional<std::string> FindDataFileIn(std::string_view name, const std::string& programDirectory,
+                                          const std::string& installedDirectory) {
+  std::vector<std::string> folders;
+  if (!programDirectory.empty()) {
+    folders.push_back(programDirectory);
+    folders.push_back(Joined(programDirectory, "../share/kaliven"));
+  }
+  if (!installedDirectory.empty()) folders.push_back(installedDirectory);
+  for (const std::string& folder : folders) {
+    std::string candidate = Joined(folder, name);
     if (IsRegularFile(candidate)) return candidate;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> FindInstalledDataFile(std::string_view name) {
+  return FindDataFileIn(name, ProgramDirectory(), InstalledDataDirectory());
 }
 
 }  // namespace kaliven

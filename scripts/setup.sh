@@ -14,6 +14,11 @@ requirements=(
   "/usr/include/sqlite3.h:libsqlite3-dev"
   "/usr/include/lmdb.h:liblmdb-dev"
   "/usr/include/ncursesw/curses.h:libncurses-dev"
+  "/usr/include/nlohmann/json.hpp:nlohmann-json3-dev"
+  "man:man-db"
+  "groff:groff-base"
+  "dpkg-deb:dpkg"
+  "dpkg-shlibdeps:dpkg-dev"
 )
 if [ "${KALIVEN_NEED_FUZZ:-0}" = 1 ]; then
   requirements+=("clang++:clang" "/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev")

@@ -35,6 +35,8 @@ struct SetDefinition {
   uint16_t startDate = 0;                        // day numbers
   uint16_t endDate = kLastDayNumberForTests();
   bool rotateYearly = false;
+  int32_t startTime = 0;  // seconds since midnight
+  int32_t endTime = 86399;
 
   static constexpr uint16_t kLastDayNumberForTests() { return 65378; }
 };
@@ -56,8 +58,8 @@ inline RotationSet RecordOf(const SetDefinition& definition) {
   for (int i = 0; i < 7; ++i) record.DayFlags[i] = definition.dayFlags[i];
   record.StartDate = definition.startDate;
   record.EndDate = definition.endDate;
-  record.StartTime = 0;
-  record.EndTime = 86399;
+  record.StartTime = definition.startTime;
+  record.EndTime = definition.endTime;
   record.RotateYearly = definition.rotateYearly ? 1 : 0;
   return record;
 }
