@@ -17,17 +17,17 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "KALIVEN")
 set(CPACK_PACKAGE_CONTACT ${KALIVEN_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rotates the display screens of a bulletin board system")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "rotates the display screens of a bulletin board system
- KALIVEN replaces the screens a BBS shows its callers (ANSI, plain text or
- colour-code files) by rotation sets: up to 100 source screens per
- destination, chosen at random or in sequence, by weekday, date window
- (repeated every year if wanted), time of day and priority. A screen that a
- caller is being shown is never overwritten.
- .
- The package holds the engine kaliven (run on every node from cron, a
- systemd timer or a BBS event; kaliven --plan shows what a run would
- rotate without writing anything), the editor morvdata, the database pack
- utility prundex, their manual pages and an example site.")
+# The long description; CPack puts the summary above it and indents it.
+set(CPACK_PACKAGE_DESCRIPTION "KALIVEN replaces the screens a BBS shows its callers (ANSI, plain text or
+colour-code files) by rotation sets: up to 100 source screens per
+destination, chosen at random or in sequence, by weekday, date window
+(repeated every year if wanted), time of day and priority. A screen that a
+caller is being shown is never overwritten.
+
+The package holds the engine kaliven (run on every node from cron, a
+systemd timer or a BBS event; kaliven --plan shows what a run would rotate
+without writing anything), the editor morvdata, the database pack utility
+prundex, their manual pages and an example site.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KALIVEN_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -14,9 +14,12 @@
 # when the build is configured (-DCMAKE_INSTALL_PREFIX=/usr for a package),
 # not at install time.
 
+# `cmake --build BUILD --target programs` builds what is installed.
+add_custom_target(programs)
 foreach(program kaliven morvdata prundex)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    add_dependencies(programs ${program})
   endif()
 endforeach()
 
