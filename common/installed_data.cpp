@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <vector>
 
 #ifndef KALIVEN_DATA_DIR
@@ -46,7 +47,7 @@ std::optional<std::string> FindDataFileIn(std::string_view name, const std::stri
   }
   if (!installedDirectory.empty()) folders.push_back(installedDirectory);
   for (const std::string& folder : folders) {
-    std::string candidate = Joined(folder, name);
+    std::string candidate = std::filesystem::path(Joined(folder, name)).lexically_normal().string();
     if (IsRegularFile(candidate)) return candidate;
   }
   return std::nullopt;

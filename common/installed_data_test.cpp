@@ -31,7 +31,7 @@ TEST(InstalledData, SearchOrder) {
   test::WriteFile(built + "/KALIVEN.HLP", "built");
   EXPECT_EQ(find(), built + "/KALIVEN.HLP");
   test::WriteFile(share + "/KALIVEN.HLP", "share");
-  EXPECT_EQ(find(), bin + "/../share/kaliven/KALIVEN.HLP");
+  EXPECT_EQ(find(), share + "/KALIVEN.HLP");
   std::filesystem::remove(bin + "/KALIVEN.HLP");
   test::WriteFile(bin + "/KALIVEN.HLP", "beside");
   EXPECT_EQ(find(), bin + "/KALIVEN.HLP");

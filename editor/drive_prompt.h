@@ -21,7 +21,7 @@ class DrivePrompt {
   // or when no key can come.
   std::optional<char> Ask(std::string_view prompt, ui::CommandProcessor& keys);
   // The window's console, still open after a letter was chosen.
-  void WriteLine(std::string_view text);
+  void WriteLine(std::string_view text = {});
   void Close();
 
  private:

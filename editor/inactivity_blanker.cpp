@@ -1,5 +1,7 @@
 #include "editor/inactivity_blanker.h"
 
+#include <cstdlib>
+
 #include "editor/banner_screens.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -13,12 +15,13 @@ namespace {
 // The idle step of a key wait (the DOS idle call).
 constexpr uint32_t kIdleStepMs = 10;
 
+uint64_t inactivityMs = kInactivityMs;
 bool timerRunning = false;
 uint64_t timerStartMs = 0;
 bool blankedSinceTimerStart = false;
 
 bool TimerRanOut() {
-  return timerRunning && platform::CurrentClock().MonotonicMs() - timerStartMs >= kInactivityMs;
+  return timerRunning && platform::CurrentClock().MonotonicMs() - timerStartMs >= inactivityMs;
 }
 
 void StartTimer() {
@@ -62,6 +65,8 @@ bool BlankerKeyPressed() {
 }
 
 std::optional<uint16_t> BlankerGetKey() {
+  // As every key wait does: the terminal shows what the program waits on.
+  platform::Present();
   for (;;) {
     StartTimer();
     while (!BlankerKeyPressed()) {
@@ -76,6 +81,13 @@ std::optional<uint16_t> BlankerGetKey() {
     if (!blankedSinceTimerStart) return key;
     // The key woke the screen; the next one is the sysop's.
   }
+}
+
+void InstallInactivityTimeFromEnvironment() {
+  const char* value = std::getenv("KALIVEN_TEST_INACTIVITY_SECONDS");
+  if (value == nullptr || *value == '\0') return;
+  const unsigned long seconds = std::strtoul(value, nullptr, 10);
+  if (seconds > 0) inactivityMs = uint64_t{seconds} * 1000;
 }
 
 void InstallInactivityBlanker(ui::CommandProcessor& processor) {

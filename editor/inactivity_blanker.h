@@ -37,4 +37,9 @@ void InactivityBlanker();
 // Installs both hooks on processor.
 void InstallInactivityBlanker(ui::CommandProcessor& processor);
 
+// Test hook: KALIVEN_TEST_INACTIVITY_SECONDS=n sets the time without a key
+// after which the screen blanks (end-to-end tests that keep the editor
+// waiting on a fake clock). Never set in production.
+void InstallInactivityTimeFromEnvironment();
+
 }  // namespace kaliven

@@ -7,7 +7,7 @@
 #   share/kaliven/examples/                     an example site: KALIVEN.CFG,
 #                                               screens/, a cron file and a
 #                                               systemd service with its timer
-#   share/doc/kaliven/README.md
+#   share/doc/kaliven/README.md, help-file.md   the README; how to write KALIVEN.HLP
 #
 # The programs are built knowing share/kaliven (installed_data.h), and the
 # man pages and examples name the programs' folder, so the prefix is chosen
@@ -42,4 +42,4 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/examples/KALIVEN.CFG DESTINATION ${KALIVEN_INSTALL_DATADIR}/examples)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/screens DESTINATION ${KALIVEN_INSTALL_DATADIR}/examples)
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/help-file.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <map>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/drives.h"
 #include "platform/files.h"
@@ -37,6 +41,14 @@ bool MatchesPart(std::string_view part, std::string_view pattern) {
   return i == part.size();
 }
 
+// The resolved form of hostPath (symbolic links followed), or hostPath
+// itself when it cannot be resolved.
+std::string ResolvedHostPath(const std::string& hostPath) {
+  char resolved[PATH_MAX];
+  if (realpath(hostPath.c_str(), resolved) == nullptr) return hostPath;
+  return resolved;
+}
+
 LocalDateTime LocalTimeOf(time_t when) {
   tm local{};
   localtime_r(&when, &local);
@@ -57,7 +69,13 @@ uint16_t ListDirectory(std::string_view dosDirectory, std::vector<DirectoryEntry
   HostResolution resolution = ResolveDosPath(dosDirectory);
   if (resolution.error != 0) return resolution.error;
   DIR* dir = opendir(resolution.hostPath.c_str());
-  if (dir == nullptr) return dos::kPathNotFound;
+  if (dir == nullptr) {
+    // A folder that vanished since it was resolved is "path not found" for
+    // DOS; one the process may not read is "access denied".
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return dos::kPathNotFound;
+    return ExtendedErrorFromErrno(error).code;
+  }
   // The candidates by DOS name: the exact upper-case name wins, else the
   // first host name in byte order (as the resolver chooses).
   std::map<std::string, std::string> chosen;
@@ -76,18 +94,26 @@ uint16_t ListDirectory(std::string_view dosDirectory, std::vector<DirectoryEntry
 
   std::string base = resolution.hostPath;
   if (base.back() != '/') base += '/';
+  std::string resolvedBase = ResolvedHostPath(resolution.hostPath);
+  if (resolvedBase.back() != '/') resolvedBase += '/';
   for (const auto& [dosName, hostName] : chosen) {
+    const std::string hostPath = base + hostName;
     struct stat info{};
-    if (stat((base + hostName).c_str(), &info) != 0) continue;  // a dangling link
+    if (stat(hostPath.c_str(), &info) != 0) continue;  // a dangling link
     DirectoryEntry entry;
     entry.dosName = dosName;
     entry.hostName = hostName;
     entry.modified = LocalTimeOf(info.st_mtime);
     if (S_ISDIR(info.st_mode)) {
       entry.attributes = kAttrDirectory;
+      // Only a link can lead out of the resolved folder; one lstat tells.
+      struct stat link{};
+      const bool isLink = lstat(hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+      entry.kernelFolder = IsKernelFolder(isLink ? ResolvedHostPath(hostPath) : resolvedBase + hostName);
     } else {
       if (!IsRecordName(hostName) || !MatchesDosPattern(dosName, pattern)) continue;
       entry.attributes = S_ISREG(info.st_mode) ? kAttrArchive : kAttrSystem;
+      if (access(hostPath.c_str(), R_OK) != 0) entry.attributes |= kAttrSystem;
       entry.size = static_cast<uint64_t>(info.st_size);
     }
     if ((info.st_mode & S_IWUSR) == 0) entry.attributes |= kAttrReadOnly;
@@ -95,6 +121,15 @@ uint16_t ListDirectory(std::string_view dosDirectory, std::vector<DirectoryEntry
     entries.push_back(std::move(entry));
   }
   return dos::kOk;
+}
+
+bool IsKernelFolder(std::string_view hostPath) {
+  for (std::string_view folder : {"/proc", "/sys", "/dev"}) {
+    if (hostPath.starts_with(folder) && (hostPath.size() == folder.size() || hostPath[folder.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool DriveReady(char letter) {

@@ -10,7 +10,11 @@
 //   resolves to is listed (the exact upper-case name, else the first in byte
 //   order);
 // - "." and ".." are not listed; names beginning with "." carry the hidden
-//   attribute.
+//   attribute, files this process may not read the system attribute (on
+//   DOS such files are the ones a plain listing leaves out);
+// - directories that are the kernel's own folders (/proc, /sys, /dev, or a
+//   link into them) are marked, so that folder pickers can leave them out:
+//   they hold no screens, and reading them can hang or never end.
 // Entries come sorted by their DOS name.
 #pragma once
 
@@ -29,11 +33,14 @@ struct DirectoryEntry {
   uint8_t attributes = 0;  // kAttrDirectory, kAttrReadOnly, kAttrHidden, kAttrArchive ...
   uint64_t size = 0;       // bytes; 0 for directories
   LocalDateTime modified;  // local time of the last change
+  bool kernelFolder = false;  // a directory that is /proc, /sys or /dev or lies in them
 };
 
 // Lists dosDirectory. Files are filtered by the DOS wildcard pattern
 // ("*.ANS", "WELCOME.*", "?????.BBS"; "*.*" for all), directories are always
-// listed. Returns 0, or 3 (path not found) / 15 (invalid drive).
+// listed. Returns 0, or 3 (path not found, the folder vanished) / 5 (access
+// denied: the folder may not be read) / 15 (invalid drive) / another DOS code
+// for what the host reports (21 for an I/O error).
 uint16_t ListDirectory(std::string_view dosDirectory, std::vector<DirectoryEntry>& entries,
                        std::string_view pattern = "*.*");
 
@@ -41,6 +48,10 @@ uint16_t ListDirectory(std::string_view dosDirectory, std::vector<DirectoryEntry
 // and extension): "*" matches the rest of its part, "?" one character or
 // none at the part's end; case-insensitive.
 bool MatchesDosPattern(std::string_view name, std::string_view pattern);
+
+// True when hostPath (absolute, resolved) is one of the kernel's folders
+// /proc, /sys, /dev or lies inside them.
+bool IsKernelFolder(std::string_view hostPath);
 
 // The drive check: the letter is in the drive table and its folder can be
 // read.

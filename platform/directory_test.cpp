@@ -1,6 +1,7 @@
 #include "platform/directory.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,56 @@ TEST(Directory, ListsWhatARecordCanHoldAndEveryUsableFolder) {
   EXPECT_EQ(ListDirectory(test::DosPathOf(dir / "nowhere"), entries), dos::kPathNotFound);
   EXPECT_TRUE(DriveReady('C'));
   EXPECT_FALSE(DriveReady('Q'));
+}
+
+TEST(Directory, MarksTheKernelFoldersAndLinksIntoThem) {
+  const struct {
+    const char* hostPath;
+    bool kernel;
+  } cases[] = {
+      {"/proc", true},   {"/proc/1/fd", true}, {"/sys", true},      {"/sys/class", true}, {"/dev", true},
+      {"/dev/shm", true}, {"/process", false}, {"/devices", false}, {"/srv/bbs", false},  {"/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsKernelFolder(c.hostPath), c.kernel) << c.hostPath;
+
+  test::TempDir dir;
+  mkdir((dir / "DISPLAY").c_str(), 0755);
+  ASSERT_EQ(symlink("/proc", (dir / "PROCLINK").c_str()), 0);
+  ASSERT_EQ(symlink(dir.path().c_str(), (dir / "BACK").c_str()), 0);
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(ListDirectory(test::DosPathOf(dir.path()), entries), dos::kOk);
+  std::vector<std::string> kernel;
+  for (const DirectoryEntry& e : entries) {
+    if (e.kernelFolder) kernel.push_back(e.dosName);
+  }
+  EXPECT_EQ(kernel, std::vector<std::string>{"PROCLINK"});
+
+  // The host's own: C: is "/" by default.
+  ASSERT_EQ(ListDirectory("C:\\", entries), dos::kOk);
+  for (const DirectoryEntry& e : entries) {
+    const bool expected = e.dosName == "PROC" || e.dosName == "SYS" || e.dosName == "DEV";
+    EXPECT_EQ(e.kernelFolder, expected) << e.dosName;
+  }
+}
+
+TEST(Directory, UnreadableFilesAreSystemFilesAndAnUnreadableFolderIsAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop root's reads";
+  test::TempDir dir;
+  test::WriteFile(dir / "SECRET.ANS", "x");
+  test::WriteFile(dir / "OPEN.ANS", "x");
+  chmod((dir / "SECRET.ANS").c_str(), 0200);
+  mkdir((dir / "LOCKED").c_str(), 0000);
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(ListDirectory(test::DosPathOf(dir.path()), entries), dos::kOk);
+  for (const DirectoryEntry& e : entries) {
+    if (e.dosName == "SECRET.ANS") {
+      EXPECT_EQ(e.attributes, kAttrArchive | kAttrSystem);
+    } else if (e.dosName == "OPEN.ANS") {
+      EXPECT_EQ(e.attributes, kAttrArchive);
+    }
+  }
+  EXPECT_EQ(ListDirectory(test::DosPathOf(dir / "LOCKED"), entries), dos::kAccessDenied);
+  chmod((dir / "LOCKED").c_str(), 0755);
 }
 
 TEST(Directory, DosWildcards) {

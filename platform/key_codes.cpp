@@ -1,7 +1,5 @@
 #include "platform/key_codes.h"
 
-#include <cctype>
-
 namespace kaliven::platform::keys {
 
 namespace {
@@ -58,12 +56,46 @@ uint16_t KeyForCharacter(uint8_t ch) {
 }
 
 uint16_t AltKeyForCharacter(uint8_t ch) {
-  if (std::isalpha(ch) != 0) return Word(kScanCodes[std::tolower(ch) - 0x20], 0);
+  // ASCII letters only: the locale's isalpha would also take Latin-1 letters.
+  if (ch >= 'A' && ch <= 'Z') ch = static_cast<uint8_t>(ch - 'A' + 'a');
+  if (ch >= 'a' && ch <= 'z') return Word(kScanCodes[ch - 0x20], 0);
   if (ch >= '1' && ch <= '9') return Word(static_cast<uint8_t>(0x78 + ch - '1'), 0);
   if (ch == '0') return 0x8100;
   if (ch == '-') return 0x8200;
   if (ch == '=') return 0x8300;
   return 0;
+}
+
+namespace {
+
+struct KeypadKey {
+  char digit;
+  uint8_t scan;
+  uint16_t cursorKey;
+};
+constexpr KeypadKey kKeypad[] = {
+    {'7', 0x47, kHome}, {'8', 0x48, kUp},   {'9', 0x49, kPgUp},    {'4', 0x4B, kLeft},
+    {'5', 0x4C, kKeypad5}, {'6', 0x4D, kRight}, {'1', 0x4F, kEnd}, {'2', 0x50, kDown},
+    {'3', 0x51, kPgDn}, {'0', 0x52, kIns},  {'.', 0x53, kDel},
+};
+
+const KeypadKey* FindKeypadKey(char digit) {
+  for (const KeypadKey& key : kKeypad) {
+    if (key.digit == digit) return &key;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+uint16_t KeypadDigitKey(char digit) {
+  const KeypadKey* key = FindKeypadKey(digit);
+  return key == nullptr ? 0 : Word(key->scan, static_cast<uint8_t>(digit));
+}
+
+uint16_t KeypadCursorKey(char digit) {
+  const KeypadKey* key = FindKeypadKey(digit);
+  return key == nullptr ? 0 : key->cursorKey;
 }
 
 }  // namespace kaliven::platform::keys

@@ -82,7 +82,11 @@ void DecodePending() {
   }
 }
 
+// Every look at the input, the "key waiting?" test of a program that polls
+// included, also takes a new window size: a window made large enough shows
+// the screen at once, whoever waits.
 void Pump() {
+  if (TerminalResizePending()) Present();
   ReadAvailableBytes();
   DecodePending();
 }

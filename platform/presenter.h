@@ -40,16 +40,41 @@ class Presenter {
   void Invalidate();
   void SetTerminalSize(int rows, int columns);
   const PresenterOptions& options() const { return options_; }
+  // True while the terminal is smaller than the screen (the message shows).
+  bool TerminalTooSmall() const;
+
+  // The keypad mode the next Update puts the terminal in: numeric (DECKPNM,
+  // "ESC >", the keypad sends digits) or application (DECKPAM, "ESC =").
+  // Nothing is sent for the keypad until this is first called, and then
+  // only when the mode differs from the one last sent.
+  void SetNumericKeypad(bool numeric);
+  // True once a keypad mode was sent (the terminal may need it put back).
+  bool KeypadModeSent() const { return keypadSent_ >= 0; }
+
+  // The lowest terminal row that shows anything (a non-blank character or
+  // a coloured background) after the last update; 0 when none does.
+  int LowestRowInUse() const { return lowestRowInUse_; }
 
   // The SGR sequence for an attribute under these options.
   std::string AttributeSequence(uint8_t attr) const;
 
  private:
+  std::string TooSmallMessage();
+  void AppendGlyph(std::string& out, uint8_t ch) const;
+  void MoveTo(std::string& out, int row, int column, int atRow, int atColumn) const;
+  void FindLowestRowInUse(int rows, int columns);
+
   PresenterOptions options_;
   bool valid_ = false;       // sent_ mirrors the terminal
+  bool messageShown_ = false;  // the too-small message is on the terminal
   TextScreen sent_;
   int sentAttr_ = -1;        // attribute in force on the terminal, -1 unknown
   int sentCursorVisible_ = -1;
+  int placedRow_ = -1;       // where the terminal's cursor stands, -1 unknown
+  int placedColumn_ = -1;
+  int keypadWanted_ = -1;    // 1 numeric, 0 application, -1 never asked for
+  int keypadSent_ = -1;
+  int lowestRowInUse_ = 0;
 };
 
 }  // namespace kaliven::platform

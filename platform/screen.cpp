@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/terminal.h"
@@ -114,7 +116,7 @@ void EmitPlain(std::string_view text) {
 
 bool Headless() {
   if (headlessOverride) return *headlessOverride;
-  return isatty(STDOUT_FILENO) == 0;
+  return !TerminalCanShowScreen();
 }
 
 bool Monochrome() {
@@ -215,11 +217,32 @@ void ConsoleWrite(std::string_view text) {
   }
 }
 
+namespace {
+
+// The last lines written to the console while it was the whole screen (not
+// a window's interior): the messages a program ends with. A program on the
+// terminal's alternate screen repeats them on the normal screen after it.
+constexpr size_t kRecentLinesKept = 8;
+std::deque<std::string> recentScreenLines;
+
+void NoteScreenLine(std::string_view text) {
+  if (!(console.area == TextScreen::kWholeScreen)) return;
+  if (recentScreenLines.size() == kRecentLinesKept) recentScreenLines.pop_front();
+  recentScreenLines.emplace_back(text);
+}
+
+}  // namespace
+
 void ConsoleWriteLine(std::string_view text) {
+  NoteScreenLine(text);
   std::string line(text);
   line.push_back('\n');
   ConsoleWrite(line);
   Present();
+}
+
+std::vector<std::string> RecentScreenConsoleLines() {
+  return std::vector<std::string>(recentScreenLines.begin(), recentScreenLines.end());
 }
 
 void ClearConsole() {
@@ -251,6 +274,7 @@ void ConsoleGoTo(int row, int column) {
 
 void ResetScreenForTesting() {
   console = ConsoleState{};
+  recentScreenLines.clear();
   TextScreen& screen = Screen();
   screen.Fill(' ', 0x07);
   screen.cursorRow = 1;

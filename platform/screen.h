@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kaliven::platform {
 
@@ -72,8 +73,10 @@ class TextScreen {
 // The process's one screen.
 TextScreen& Screen();
 
-// True when standard output is not a terminal: nothing is drawn, console
-// lines and notice texts go to standard output as plain text, no key arrives.
+// True when standard output is not a terminal that can show the screen (no
+// terminal at all, or TERM=dumb or unknown, terminal.h): nothing is drawn,
+// console lines and notice texts go to standard output as plain text, no
+// key arrives.
 bool Headless();
 // True when the monochrome attributes are in use (NO_COLOR set).
 bool Monochrome();
@@ -86,6 +89,10 @@ bool Monochrome();
 // edge of the area continues on the next line.
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text = {});
+// The last few lines ConsoleWriteLine wrote while the console was the whole
+// screen (no window open), oldest first: what a program that ends on the
+// alternate screen repeats on the normal screen.
+std::vector<std::string> RecentScreenConsoleLines();
 void ClearConsole();                 // clears the current window with the fill character and attribute
 uint8_t TextAttribute();             // current text attribute of the console
 void SetTextAttribute(uint8_t attr);

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "platform/exit_cleanup.h"
+#include "platform/key_decoder.h"
 #include "platform/presenter.h"
 #include "platform/screen.h"
 #include "platform/terminfo_keys.h"
@@ -46,6 +48,9 @@ termios originalMode{};
 TerminalOptions startOptions;
 TerminalSize terminalSize;
 bool exitHookInstalled = false;
+bool numericKeypad = true;   // the program's NumLock state
+int preparedLowestRow = -1;  // what the restore bytes were made for
+bool preparedKeypad = false;
 struct sigaction previousActions[kSignalCount];
 struct sigaction previousWinchAction;
 
@@ -75,20 +80,28 @@ TerminalSize QuerySize() {
   return {};
 }
 
-// The bytes that end our use of the terminal: default attributes, cursor
-// shown, mouse reports off, and either the normal screen back or the cursor
-// below the last screen, which stays visible.
+// The bytes that end our use of the terminal: default attributes, the
+// keypad back in numeric mode, cursor shown, mouse reports off, and either
+// the normal screen back or the cursor below the last screen, which stays
+// visible (terminal.h says where).
 void PrepareRestoreBytes() {
+  const Presenter& presenter = ThePresenter();
   std::string bytes = "\x1b[0m";
   if (startOptions.mouse) bytes += "\x1b[?1006l\x1b[?1000l";
+  if (presenter.KeypadModeSent()) bytes += "\x1b>";
   bytes += "\x1b[?25h";
+  const int lowest = presenter.LowestRowInUse();
   if (startOptions.alternateScreen) {
     bytes += "\x1b[?1049l";
-  } else if (terminalSize.rows > TextScreen::kRows) {
+  } else if (terminalSize.rows > TextScreen::kRows && !presenter.TerminalTooSmall()) {
     bytes += "\x1b[" + std::to_string(TextScreen::kRows + 1) + ";1H";
+  } else if (lowest < terminalSize.rows) {
+    bytes += "\x1b[" + std::to_string(lowest + 1) + ";1H";
   } else {
     bytes += "\x1b[" + std::to_string(terminalSize.rows) + ";1H\r\n";
   }
+  preparedLowestRow = lowest;
+  preparedKeypad = presenter.KeypadModeSent();
   const int next = 1 - activeRestore;
   std::memcpy(restoreBuffers[next].bytes, bytes.data(), bytes.size());
   restoreBuffers[next].length = bytes.size();
@@ -144,19 +157,27 @@ void RemoveSignalHandlers() {
   sigaction(SIGWINCH, &previousWinchAction, nullptr);
 }
 
-bool LocaleIsUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) return true;
-  // The locale may not be installed: then its name tells.
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string_view text(value);
-    return text.find("UTF-8") != std::string_view::npos || text.find("utf8") != std::string_view::npos ||
-           text.find("UTF8") != std::string_view::npos || text.find("utf-8") != std::string_view::npos;
+// Upper case without "-" and "_": "utf-8", "UTF8" and "Utf_8" compare equal.
+std::string CharsetKey(const char* text) {
+  std::string key;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '-' || *c == '_') continue;
+    key.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*c))));
   }
-  return false;
+  return key;
+}
+
+bool Set(const char* text) { return text != nullptr && *text != '\0'; }
+
+bool Utf8OutputFromEnvironment() {
+  const char* codeset = "";
+  if (std::setlocale(LC_CTYPE, "") != nullptr) codeset = nl_langinfo(CODESET);
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (Set(name)) break;
+  }
+  return Utf8OutputFor(std::getenv("KALIVEN_CHARSET"), codeset, name);
 }
 
 }  // namespace
@@ -167,11 +188,26 @@ namespace {
 std::optional<bool> utf8Override;
 }
 
+bool Utf8OutputFor(const char* charsetVariable, const char* localeCodeset, const char* localeName) {
+  if (Set(charsetVariable)) {
+    const std::string asked = CharsetKey(charsetVariable);
+    if (asked == "CP437" || asked == "IBM437" || asked == "437") return false;
+    if (asked == "UTF8") return true;
+  }
+  // A locale that could not be loaded reports the C locale's character set,
+  // so its name is looked at too.
+  if (Set(localeCodeset) && CharsetKey(localeCodeset).find("437") != std::string::npos) return false;
+  if (Set(localeName) && CharsetKey(localeName).find("437") != std::string::npos) return false;
+  return true;
+}
+
 bool Utf8Output() {
   if (utf8Override) return *utf8Override;
-  static const bool utf8 = LocaleIsUtf8();
+  static const bool utf8 = Utf8OutputFromEnvironment();
   return utf8;
 }
+
+bool TerminalCanShowScreen() { return isatty(kTerminalFd) != 0 && CurrentTerminfoEntry().fullScreen; }
 
 void SetUtf8OutputForTesting(std::optional<bool> utf8) { utf8Override = utf8; }
 
@@ -190,11 +226,13 @@ bool StartTerminal(TerminalOptions options) {
 
   startOptions = options;
   terminalSize = QuerySize();
-  PrepareRestoreBytes();
-  LearnTerminfoKeys();
+  LearnTerminfoKeys(CurrentTerminfoEntry());
+  SetInputModes(InputModes{Utf8Output(), numericKeypad});
 
   Presenter& presenter = ThePresenter();
   presenter = Presenter(PresenterOptions{Utf8Output(), Monochrome(), terminalSize.rows, terminalSize.columns});
+  if (!numericKeypad && CurrentTerminfoEntry().keypadModes) presenter.SetNumericKeypad(false);
+  PrepareRestoreBytes();
   std::string begin;
   if (options.alternateScreen) begin += "\x1b[?1049h";
   if (options.mouse) begin += "\x1b[?1000h\x1b[?1006h";
@@ -220,20 +258,37 @@ bool TerminalStarted() { return started != 0; }
 
 TerminalSize CurrentTerminalSize() { return terminalSize; }
 
+bool SetNumericKeypad(bool on) {
+  const bool previous = numericKeypad;
+  numericKeypad = on;
+  InputModes modes = CurrentInputModes();
+  modes.numericKeypad = on;
+  SetInputModes(modes);
+  if (started != 0 && CurrentTerminfoEntry().keypadModes) ThePresenter().SetNumericKeypad(on);
+  return previous;
+}
+
+bool NumericKeypad() { return numericKeypad; }
+
+bool TerminalResizePending() { return started != 0 && sizeChanged != 0; }
+
 // --- Presentation ------------------------------------------------------------
 
 void Present() {
   if (started == 0) return;
   Presenter& presenter = ThePresenter();
-  if (sizeChanged != 0) {
+  const bool resized = sizeChanged != 0;
+  if (resized) {
     sizeChanged = 0;
     terminalSize = QuerySize();
     presenter.SetTerminalSize(terminalSize.rows, terminalSize.columns);
     presenter.Invalidate();
-    PrepareRestoreBytes();
   }
   const std::string bytes = presenter.Update(Screen());
   WriteAll(bytes.data(), bytes.size());
+  if (resized || presenter.LowestRowInUse() != preparedLowestRow || presenter.KeypadModeSent() != preparedKeypad) {
+    PrepareRestoreBytes();
+  }
 }
 
 }  // namespace kaliven::platform

@@ -9,7 +9,15 @@
 // pack utility keep the normal screen, so their last screen stays visible;
 // the editor may take the alternate screen.
 //
-// Headless (standard output not a terminal) nothing is started.
+// Headless nothing is started: standard output is not a terminal, or TERM
+// names no terminal that can show a full screen ("dumb", an empty TERM, a
+// type terminfo does not know). The programs then write plain console
+// lines, as under cron.
+//
+// Characters go out as UTF-8 unless code page 437 is asked for: by
+// KALIVEN_CHARSET=CP437 (KALIVEN_CHARSET=UTF-8 forces UTF-8), or by a
+// locale whose character set is code page 437 (IBM437, CP437). "LANG=C"
+// over SSH to a UTF-8 terminal thus still shows frames, not garbage.
 #pragma once
 
 #include <optional>
@@ -27,7 +35,11 @@ struct TerminalOptions {
 bool StartTerminal(TerminalOptions options = {});
 // Restores the terminal's original mode and screen state now (also done by
 // the exit and signal hooks). The last screen stays visible on the normal
-// screen; the cursor goes below it. Safe to call more than once.
+// screen; the cursor goes below it: to the row under the 80 by 25 screen
+// where the terminal has one, else to the row under the lowest row in use,
+// so the shell's prompt does not scroll the top line away (only a screen
+// used down to the terminal's last row scrolls by one). Safe to call more
+// than once.
 void RestoreTerminal();
 // True between StartTerminal and RestoreTerminal.
 bool TerminalStarted();
@@ -39,10 +51,39 @@ struct TerminalSize {
 };
 TerminalSize CurrentTerminalSize();
 
-// True when glyphs go out as UTF-8 (the locale's character set is UTF-8).
+// True when standard output is a terminal that can show the full screen
+// (see above); Headless() is its opposite.
+bool TerminalCanShowScreen();
+
+// True when glyphs go out (and characters come in) as UTF-8, false for raw
+// code page 437 (see above).
 bool Utf8Output();
 
-// Test hook: forces the choice of Utf8Output (nullopt: the locale decides).
+// NumLock, as a terminal has it. The keypad's numeric mode (DECKPNM,
+// "ESC >": the keypad sends digits) is NumLock on, its application mode
+// (DECKPAM, "ESC =") is NumLock off; keys that the keypad sends in
+// application mode are read as the PC keypad's keys without NumLock (7 is
+// Home, 2 Down ...), and as its digits while NumLock is on. Returns the
+// previous state. The mode goes out through the presenter with the next
+// Present (every key wait presents first), and is put back to numeric when
+// the terminal is restored. Nothing is sent headless, before StartTerminal,
+// or where the terminal's terminfo entry names no keypad modes (the Linux
+// console, whose own NumLock key then decides); the state is kept and the
+// key reading follows it all the same. The state at start is on.
+bool SetNumericKeypad(bool on);
+bool NumericKeypad();
+
+// True when the terminal's size changed since the screen was last presented
+// (SIGWINCH); key waits and KeyPressed then present again, so a window made
+// large enough shows the screen at once.
+bool TerminalResizePending();
+
+// Test hook: forces the choice of Utf8Output (nullopt: the environment decides).
 void SetUtf8OutputForTesting(std::optional<bool> utf8);
+// The choice of Utf8Output for these values of KALIVEN_CHARSET, of the
+// locale's character set (nl_langinfo(CODESET), empty when the locale
+// could not be loaded) and of the locale's name (LC_ALL, else LC_CTYPE,
+// else LANG); nullptr or empty: not set.
+bool Utf8OutputFor(const char* charsetVariable, const char* localeCodeset, const char* localeName);
 
 }  // namespace kaliven::platform

@@ -11,10 +11,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/ioctl.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/key_codes.h"
@@ -26,10 +30,10 @@ namespace {
 
 class PseudoTerminal {
  public:
-  PseudoTerminal() {
+  explicit PseudoTerminal(int rows = 30, int columns = 100, std::string term = "xterm") : term_(std::move(term)) {
     winsize size{};
-    size.ws_row = 30;
-    size.ws_col = 100;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
     termios mode{};
     tcgetattr(slave_, &mode);
@@ -43,6 +47,7 @@ class PseudoTerminal {
 
   // Runs body in a child whose standard input and output are the terminal.
   pid_t Spawn(const std::function<void()>& body) {
+    std::fflush(stdout);  // nothing of the test's own buffered output in the child's
     pid_t pid = fork();
     if (pid == 0) {
       setsid();
@@ -50,7 +55,8 @@ class PseudoTerminal {
       dup2(slave_, STDIN_FILENO);
       dup2(slave_, STDOUT_FILENO);
       close(master_);
-      SetHeadlessForTesting(std::nullopt);  // decided by standard output: a terminal
+      setenv("TERM", term_.c_str(), 1);  // as the terminal says it is, whatever the test runs under
+      SetHeadlessForTesting(std::nullopt);  // decided by standard output and TERM
       SetUtf8OutputForTesting(true);
       SetPlainOutputForTesting({});
       body();
@@ -79,6 +85,24 @@ class PseudoTerminal {
     }
   }
   void Type(std::string_view bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  // The window changes size: the kernel tells the terminal's foreground
+  // processes with SIGWINCH.
+  void Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  // Waits for the child to end and reads what it sent last; its status.
+  int WaitForExit(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    Drain(0);
+    return status;
+  }
+  bool Arrived(const std::string& text) {
+    return ReadUntil([&text](const std::string& out) { return out.find(text) != std::string::npos; });
+  }
 
   termios Mode() const {
     termios mode{};
@@ -88,6 +112,7 @@ class PseudoTerminal {
   const std::string& output() const { return output_; }
 
  private:
+  std::string term_;
   int master_ = -1;
   int slave_ = -1;
   std::string output_;
@@ -187,6 +212,150 @@ TEST(Terminal, KeysAndMouseFromTheTerminal) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Reports an event on the terminal as "<text>", so the test can read it
+// between the presenter's output.
+void Report(const std::string& text) {
+  std::string line = "<" + text + ">";
+  (void)!write(STDOUT_FILENO, line.data(), line.size());
+}
+
+void ReportNextKey() {
+  std::optional<uint16_t> key = ReadKey(5000);
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", key.value_or(0));
+  Report(key ? text : "none");
+}
+
+TEST(Terminal, DumbOrUnknownTerminalGetsPlainLines) {
+  for (const char* term : {"dumb", "no-such-terminal", ""}) {
+    SCOPED_TRACE(term);
+    PseudoTerminal terminal(25, 80, term);
+    pid_t child = terminal.Spawn([] {
+      const bool started = StartTerminal();
+      ConsoleWriteLine(started ? "started" : "plain console line");
+      Screen().PutText(3, 5, "\xD5\xCD\xB8", 0x1F);
+      Present();
+      Report(Headless() ? "headless" : "drawn");
+    });
+    ASSERT_TRUE(terminal.Arrived("<headless>")) << terminal.output();
+    terminal.WaitForExit(child);
+    EXPECT_NE(terminal.output().find("plain console line"), std::string::npos) << terminal.output();
+    EXPECT_EQ(terminal.output().find('\x1b'), std::string::npos) << "no escape sequence at all";
+  }
+}
+
+// On a terminal of exactly 25 rows the cursor goes below the lowest row in
+// use at the end, so the prompt does not scroll the screen's top line away.
+TEST(Terminal, LastScreenStaysWholeOnA25RowTerminal) {
+  PseudoTerminal terminal(25, 80);
+  pid_t child = terminal.Spawn([] { DrawAndPresent(); });
+  ASSERT_TRUE(terminal.Arrived(kBoxGlyphs));
+  terminal.WaitForExit(child);
+  const std::string& out = terminal.output();
+  const size_t restored = out.rfind("\x1b[?25h");
+  ASSERT_NE(restored, std::string::npos);
+  EXPECT_EQ(out.substr(restored), "\x1b[?25h\x1b[4;1H") << "cursor under row 3, the lowest in use";
+  EXPECT_EQ(out.find('\n', restored), std::string::npos) << "no line end that would scroll: " << testing::PrintToString(out.substr(restored));
+}
+
+// Too small at first: one message, keys still read; made large enough
+// while the program waits for a key: the whole screen at once.
+TEST(Terminal, ScreenComesBackWhenTheWindowIsMadeLargeEnough) {
+  PseudoTerminal terminal(20, 70);
+  pid_t child = terminal.Spawn([] {
+    DrawAndPresent();
+    Report("drawn");
+    ReportNextKey();
+    ReportNextKey();
+  });
+  ASSERT_TRUE(terminal.Arrived("<drawn>")) << terminal.output();
+  EXPECT_NE(terminal.output().find("KALIVEN needs a terminal of at least 80 x 25; this one is 70 x 20."),
+            std::string::npos)
+      << terminal.output();
+  EXPECT_EQ(terminal.output().find(kBoxGlyphs), std::string::npos) << "no clipped screen";
+  terminal.Type("\x1bOP");
+  EXPECT_TRUE(terminal.Arrived("<3B00>")) << "keys go on working";
+
+  terminal.Resize(25, 80);
+  EXPECT_TRUE(terminal.Arrived(kBoxGlyphs)) << "drawn while still waiting for the key";
+  terminal.Type("x");
+  EXPECT_TRUE(terminal.Arrived("<2D78>")) << terminal.output();
+  const int status = terminal.WaitForExit(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Terminal, NumericKeypadModeAsNumLock) {
+  PseudoTerminal terminal(25, 80);
+  pid_t child = terminal.Spawn([] {
+    DrawAndPresent();
+    const bool before = SetNumericKeypad(false);  // NumLock off
+    Report(before ? "was on" : "was off");
+    ReportNextKey();
+    SetNumericKeypad(true);
+    Report(NumericKeypad() ? "on" : "off");
+    ReportNextKey();
+    SetNumericKeypad(false);
+    Present();
+    Report("left off");
+  });
+  ASSERT_TRUE(terminal.Arrived("<was on>")) << terminal.output();
+  terminal.Type("\x1bOw");  // keypad 7 in application mode
+  ASSERT_TRUE(terminal.Arrived("<4700>")) << "Home, as without NumLock: " << terminal.output();
+  EXPECT_NE(terminal.output().find("\x1b="), std::string::npos) << "application mode asked for";
+  ASSERT_TRUE(terminal.Arrived("<on>"));
+  terminal.Type("\x1bOw");  // a terminal that still sends the application form (GNU screen does)
+  ASSERT_TRUE(terminal.Arrived("<4737>")) << "the keypad's 7: " << terminal.output();
+  EXPECT_NE(terminal.output().find("\x1b>"), std::string::npos) << "numeric mode asked for";
+  terminal.WaitForExit(child);
+  const std::string& out = terminal.output();
+  const size_t leftOff = out.find("<left off>");
+  ASSERT_NE(leftOff, std::string::npos);
+  EXPECT_NE(out.find("\x1b>", leftOff), std::string::npos) << "numeric mode again at the end";
+}
+
+TEST(Terminal, NoKeypadModesWhereTheTerminalHasNone) {
+  PseudoTerminal terminal(25, 80, "linux");
+  pid_t child = terminal.Spawn([] {
+    DrawAndPresent();
+    SetNumericKeypad(false);
+    Present();
+    Report("done");
+  });
+  ASSERT_TRUE(terminal.Arrived("<done>"));
+  terminal.WaitForExit(child);
+  EXPECT_EQ(terminal.output().find("\x1b="), std::string::npos);
+  EXPECT_EQ(terminal.output().find("\x1b>"), std::string::npos);
+}
+
+TEST(Terminal, CharacterSetChoice) {
+  struct Case {
+    const char* charsetVariable;
+    const char* codeset;
+    const char* localeName;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {nullptr, "ANSI_X3.4-1968", "C", true},       // LANG=C over SSH to a UTF-8 terminal
+      {nullptr, "ANSI_X3.4-1968", nullptr, true},
+      {nullptr, "UTF-8", "en_US.UTF-8", true},
+      {nullptr, "ISO-8859-1", "de_DE", true},
+      {nullptr, "IBM437", "en_US.IBM437", false},    // a locale of code page 437
+      {nullptr, "ANSI_X3.4-1968", "en_US.CP437", false},  // not installed: its name tells
+      {"CP437", "UTF-8", "en_US.UTF-8", false},      // the sysop asks for it
+      {"cp437", nullptr, nullptr, false},
+      {"IBM437", nullptr, nullptr, false},
+      {"UTF-8", "IBM437", "en_US.IBM437", true},
+      {"utf8", "IBM437", nullptr, true},
+      {"", "IBM437", nullptr, false},
+      {"KOI8-R", "UTF-8", nullptr, true},            // no other character sets: the rest decides
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8OutputFor(c.charsetVariable, c.codeset, c.localeName), c.utf8)
+        << (c.charsetVariable ? c.charsetVariable : "-") << " " << (c.codeset ? c.codeset : "-") << " "
+        << (c.localeName ? c.localeName : "-");
+  }
 }
 
 }  // namespace

@@ -113,6 +113,11 @@ void VirtualTerminal::Feed(std::string_view bytes) {
         pending_ = input.substr(i);
         return;
       }
+      if (input[i + 1] == '=' || input[i + 1] == '>') {
+        applicationKeypad_ = input[i + 1] == '=';
+        i += 2;
+        continue;
+      }
       if (input[i + 1] != '[') throw std::runtime_error("virtual terminal: unexpected escape");
       size_t end = i + 2;
       while (end < input.size() && !(input[end] >= 0x40 && input[end] <= 0x7E)) ++end;

@@ -25,6 +25,8 @@ class VirtualTerminal {
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
   bool cursorVisible() const { return cursorVisible_; }
+  // The keypad mode last set by "ESC =" (application) or "ESC >" (numeric).
+  bool applicationKeypad() const { return applicationKeypad_; }
   // Cells, cursor and visibility equal.
   bool SameAs(const VirtualTerminal& other) const;
   // The glyphs of one row as UTF-8 (for messages).
@@ -43,6 +45,7 @@ class VirtualTerminal {
   int column_ = 1;
   bool pendingWrap_ = false;
   bool cursorVisible_ = true;
+  bool applicationKeypad_ = false;
   std::vector<int> sgrState_;  // attributes in force, in the order set
   std::string pending_;        // an unfinished sequence or UTF-8 character
 };

@@ -150,7 +150,7 @@ void Window::DrawFrame() {
     }
     const bool top = header.place == HeaderPlace::kTopLeft || header.place == HeaderPlace::kTopCentre ||
                      header.place == HeaderPlace::kTopRight;
-    screen.PutText(top ? frame.top : frame.bottom, column, text, style_.headerAttr);
+    screen.PutText(top ? frame.top : frame.bottom, column, text, header.attr.value_or(style_.headerAttr));
   }
 }
 

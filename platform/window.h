@@ -45,6 +45,9 @@ enum class HeaderPlace : uint8_t { kTopLeft, kTopCentre, kTopRight, kBottomLeft,
 struct WindowHeader {
   std::string text;  // code page 437; cut to fit between the corners
   HeaderPlace place = HeaderPlace::kTopCentre;
+  // The header's own attribute (hint headers such as " <ESC> EXIT " in
+  // colours of their own); without one, the style's headerAttr.
+  std::optional<uint8_t> attr = std::nullopt;
 };
 
 struct WindowStyle {

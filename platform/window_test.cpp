@@ -97,6 +97,27 @@ TEST_F(WindowTest, FrameHeadersAndShadowAndRestore) {
   ExpectScreenAsBefore();
 }
 
+TEST_F(WindowTest, HeadersWithAttributesOfTheirOwn) {
+  WindowStyle style;
+  style.frame = kSingleFrame;
+  Window window({6, 5, 20, 76}, style,
+                {{" TITLE ", HeaderPlace::kTopCentre},
+                 {" <ESC> EXIT ", HeaderPlace::kBottomLeft, 0x4F},
+                 {" <F10> ADD ", HeaderPlace::kBottomRight, 0x3F}});
+  ASSERT_TRUE(window.Open());
+  const TextScreen& s = Screen();
+  EXPECT_EQ(s.RowText(21, 5, 12), " <ESC> EXIT ");
+  EXPECT_EQ(s.RowText(21, 66, 11), " <F10> ADD ");
+  for (int column = 5; column <= 16; ++column) EXPECT_EQ(s.At(21, column).attr, 0x4F) << column;
+  for (int column = 66; column <= 76; ++column) EXPECT_EQ(s.At(21, column).attr, 0x3F) << column;
+  EXPECT_EQ(s.At(21, 17).attr, style.frameAttr);
+  EXPECT_EQ(s.At(5, 40).attr, style.headerAttr) << "a header without an attribute keeps the style's";
+  window.DrawFrame();
+  EXPECT_EQ(s.At(21, 5).attr, 0x4F) << "redrawing keeps them";
+  window.Close();
+  ExpectScreenAsBefore();
+}
+
 TEST_F(WindowTest, ShadowClippedAtTheScreenEdges) {
   Window window({13, 2, 24, 79}, WindowStyle{});  // frame on columns 1 and 80, rows 12 and 25
   ASSERT_TRUE(window.Open());

@@ -19,6 +19,8 @@ requirements=(
   "groff:groff-base"
   "dpkg-deb:dpkg"
   "dpkg-shlibdeps:dpkg-dev"
+  "/usr/share/terminfo/p/putty-sco:ncurses-term"
+  "tmux:tmux"
 )
 if [ "${KALIVEN_NEED_FUZZ:-0}" = 1 ]; then
   requirements+=("clang++:clang" "/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev")

@@ -30,6 +30,8 @@ constexpr int kErrorPathNotFound = 3;          // a folder that does not exist
 constexpr int kErrorAccessDenied = 5;          // a folder or file that cannot be read
 constexpr int kErrorFileNotFound = 2;          // a help file that is not there
 constexpr int kErrorBadHelpFile = 11;          // a help file whose contents cannot be used
+constexpr int kErrorItemOutsideWindow = 9;     // an entry field, prompt or decoration outside the window's interior
+constexpr int kErrorBadFieldDefinition = 10;   // an entry field whose picture, width or range cannot be used
 
 // Receives error number and message; the program shows them (the editor: a
 // notice box after the error tone). Without a hook a component shows them

@@ -207,6 +207,12 @@ void TmuxSession::Keys(const std::vector<std::string>& keys) {
   }
 }
 
+void TmuxSession::KeysAtOnce(const std::vector<std::string>& keys) {
+  std::vector<std::string> arguments = {"send-keys", "-t", "test"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  Tmux(arguments);
+}
+
 void TmuxSession::Type(const std::string& text) {
   for (char c : text) {
     Tmux({"send-keys", "-t", "test", "-l", std::string(1, c)});
@@ -216,6 +222,10 @@ void TmuxSession::Type(const std::string& text) {
 
 void TmuxSession::Resize(int rows, int columns) {
   Tmux({"resize-window", "-t", "test", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+void TmuxSession::PipeOutputTo(const std::string& hostFile) {
+  Tmux({"pipe-pane", "-o", "-t", "test", "cat > " + ShellQuote(hostFile)});
 }
 
 std::string TmuxSession::PaneFormat(const std::string& format) const {
@@ -273,6 +283,12 @@ bool TmuxSession::WaitForAnywhere(const std::string& cp437Text, int timeoutMs) c
     return false;
   };
   return found(WaitUntil(found, timeoutMs));
+}
+
+bool TmuxSession::WaitForGone(const std::string& cp437Text, int timeoutMs) const {
+  const std::string glyphs = platform::Cp437ToUtf8(cp437Text);
+  auto gone = [&](const PaneScreen& s) { return s.Dump().find(glyphs) == std::string::npos; };
+  return gone(WaitUntil(gone, timeoutMs));
 }
 
 bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }

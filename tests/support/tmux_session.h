@@ -51,9 +51,15 @@ class TmuxSession {
 
   // Keys by tmux name ("F10", "M-d", "Escape", "Tab", "BTab", "C-PPage", "Up").
   void Keys(const std::vector<std::string>& keys);
+  // Many keys in one go, as a burst of input (no Escape among them: a lone
+  // Esc is told apart by the pause after it).
+  void KeysAtOnce(const std::vector<std::string>& keys);
   // Literal text, typed character by character.
   void Type(const std::string& text);
   void Resize(int rows, int columns);
+  // From now on the bytes the program sends to the pane are also written,
+  // raw, to hostFile.
+  void PipeOutputTo(const std::string& hostFile);
 
   PaneScreen Capture() const;
   // Polls the pane until done(screen) holds or timeoutMs passes; returns the
@@ -64,6 +70,8 @@ class TmuxSession {
   bool WaitForText(int row, int column, const std::string& cp437Text, int timeoutMs = 15000) const;
   // True when text appears anywhere on the screen within the time.
   bool WaitForAnywhere(const std::string& cp437Text, int timeoutMs = 15000) const;
+  // True when text is nowhere on the screen (any more) within the time.
+  bool WaitForGone(const std::string& cp437Text, int timeoutMs = 15000) const;
 
   // tmux's pane variables (#{alternate_on}, #{cursor_flag}, ...).
   std::string PaneFormat(const std::string& format) const;
