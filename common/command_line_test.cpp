@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "common/program_descriptions.h"
 
 namespace kaliven {
@@ -13,8 +11,26 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+// "1.0.0": three numbers and two dots.
+bool IsVersion(std::string_view text) {
+  int dots = 0;
+  bool digitBefore = false;
+  for (char c : text) {
+    if (c == '.') {
+      if (!digitBefore) return false;
+      ++dots;
+      digitBefore = false;
+    } else if (c >= '0' && c <= '9') {
+      digitBefore = true;
+    } else {
+      return false;
+    }
+  }
+  return dots == 2 && digitBefore;
+}
+
 TEST(CommandLine, HelpVersionAndUsageTexts) {
-  EXPECT_TRUE(std::regex_match(std::string(SuiteVersion()), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+  EXPECT_TRUE(IsVersion(SuiteVersion())) << SuiteVersion();
   for (const ProgramInfo* program : {&kEngineProgram, &kEditorProgram, &kPackProgram}) {
     const std::string name(program->name);
     EXPECT_THAT(HelpText(*program), StartsWith("Usage: " + name + " "));
