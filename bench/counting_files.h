@@ -63,6 +63,12 @@ class CountingFiles : public platform::FileSystem {
     ++commits;
     return Real().Commit(handle);
   }
+  uint16_t CommitData(Handle handle) override {
+    ++commits;
+    return Real().CommitData(handle);
+  }
+  // Reads through a map are no calls: the map is the real one's.
+  std::unique_ptr<platform::MappedFile> MapForReading(Handle handle) override { return Real().MapForReading(handle); }
   uint16_t Duplicate(Handle handle, Handle& out) override {
     ++duplicates;
     return Real().Duplicate(handle, out);

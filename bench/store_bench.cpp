@@ -9,23 +9,36 @@
 //   Insert         the record and both keys, each insert on its own
 //   InsertBatched  the same, many inserts in one transaction (one lock)
 //   Delete         both keys and the record
-// Engines (the name is the second part of each benchmark's name):
-//   store_8buf        StoreInit(0, 0x40000000, 0): exactly 8 page buffers
+// Engines (the name is the second part of each benchmark's name), each
+// paired with the SQLite and LMDB settings of the same durability:
+//   store_8buf        StoreInit(0, 0x40000000, 0): exactly 8 page buffers,
+//                     single-user, nothing flushed
 //   store_many        StoreInit(0, 0, 0): as many buffers as the store takes
-//   store_save_8buf   8 buffers, save mode (undo journal, every call flushed)
+//                       both against sqlite_off_excl and lmdb_nosync
+//   store_save_8buf   8 buffers, single-user save mode: every call a
+//                     sequence of its own, on the disk when it returns
 //   store_save_many   many buffers, save mode
+//                       both against sqlite_full_excl and lmdb_sync
 //   store_net_8buf    StoreInit(2, 0x40000000, 0), NodeId 1, network open:
 //                     read locks around reads (one around a whole Scan),
-//                     the exclusive lock around every change
-//   store_netsave_8buf  network and save mode: what the engine and the
-//                     editor run with
-//   sqlite_wal        WAL journal, synchronous NORMAL, default page cache
-//   sqlite_full       rollback journal, synchronous FULL (the durable match
-//                     of save mode: one transaction per insert)
+//                     the exclusive lock around every change, nothing
+//                     flushed; against sqlite_off and lmdb_nosync
+//   store_netsave_8buf  network and save mode, what the engine and the
+//                     editor run with: each change one locked sequence, on
+//                     the disk when UnlockFileblock returns; against
+//                     sqlite_full, sqlite_wal_full and lmdb_sync
+//   sqlite_off_excl   rollback journal, synchronous OFF, exclusive locking
+//   sqlite_full_excl  rollback journal, synchronous FULL, exclusive locking
+//   sqlite_off        rollback journal, synchronous OFF
+//   sqlite_full       rollback journal, synchronous FULL
+//   sqlite_wal_full   WAL journal, synchronous FULL
 //   lmdb_nosync       MDB_NOSYNC (written through, not flushed)
 //   lmdb_sync         durable commits
-// At the end a summary prints store time / SQLite time and store / LMDB for
-// each pair that matches in durability, and marks the goals.
+// Every SQLite change is one transaction (one statement), every LMDB change
+// one write transaction. At the end a summary prints store time / other
+// time for each pair, with flushes and file system calls per operation
+// (counted for all engines alike, system_call_counts.h), and marks the
+// goals.
 //
 // Extra flag: --kaliven_sizes=1000,10000 limits the record counts.
 #include <benchmark/benchmark.h>
@@ -46,6 +59,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/counting_files.h"
+#include "bench/system_call_counts.h"
 #include "store/store.h"
 
 namespace kaliven::bench {
@@ -116,7 +130,12 @@ constexpr const char* kSqliteSchema =
 
 class SqliteEngine : public Engine {
  public:
-  explicit SqliteEngine(bool wal) : wal_(wal) {}
+  struct Settings {
+    bool wal = false;        // WAL journal, else the rollback journal
+    bool synchronous = true; // FULL, else OFF
+    bool exclusive = false;  // locking_mode EXCLUSIVE: one process only
+  };
+  explicit SqliteEngine(Settings settings) : settings_(settings) {}
   ~SqliteEngine() override { Close(); }
 
   static bool Build(const std::string& folder, int64_t count, std::string& error) {
@@ -148,9 +167,10 @@ class SqliteEngine : public Engine {
     std::string path = folder + "/bench.sqlite";
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return Fail();
     std::string error;
-    const char* pragmas = wal_ ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                               : "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;";
-    if (!Exec(db_, pragmas, error)) return Fail(error);
+    std::string pragmas = settings_.wal ? "PRAGMA journal_mode=WAL;" : "PRAGMA journal_mode=DELETE;";
+    pragmas += settings_.synchronous ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=OFF;";
+    if (settings_.exclusive) pragmas += "PRAGMA locking_mode=EXCLUSIVE;";
+    if (!Exec(db_, pragmas.c_str(), error)) return Fail(error);
     return Prepare(insert_, "INSERT INTO t(k1,k2,body) VALUES(?,?,?)") &&
            Prepare(lookup_, "SELECT body FROM t WHERE k1=?") &&
            Prepare(scan_, "SELECT k2, id FROM t ORDER BY k2") && Prepare(delete_, "DELETE FROM t WHERE id=?") &&
@@ -244,7 +264,7 @@ class SqliteEngine : public Engine {
     return false;
   }
 
-  bool wal_;
+  Settings settings_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* lookup_ = nullptr;
@@ -643,10 +663,15 @@ std::vector<EngineConfig> Configs() {
   store("store_save_many", {0, 0, true}, true);
   store("store_net_8buf", {2, 0x40000000, false}, false);
   store("store_netsave_8buf", {2, 0x40000000, true}, true);
-  configs.push_back({"sqlite_wal", "sqlite", false, SqliteEngine::Build,
-                     [] { return std::make_unique<SqliteEngine>(true); }});
-  configs.push_back({"sqlite_full", "sqlite", true, SqliteEngine::Build,
-                     [] { return std::make_unique<SqliteEngine>(false); }});
+  auto sqlite = [&](std::string name, SqliteEngine::Settings settings) {
+    configs.push_back({std::move(name), "sqlite", settings.synchronous, SqliteEngine::Build,
+                       [settings] { return std::make_unique<SqliteEngine>(settings); }});
+  };
+  sqlite("sqlite_off_excl", {false, false, true});
+  sqlite("sqlite_full_excl", {false, true, true});
+  sqlite("sqlite_off", {false, false, false});
+  sqlite("sqlite_full", {false, true, false});
+  sqlite("sqlite_wal_full", {true, true, false});
 #if KALIVEN_HAVE_LMDB
   configs.push_back({"lmdb_nosync", "lmdb", false, LmdbEngine::Build,
                      [] { return std::make_unique<LmdbEngine>(false); }});
@@ -728,15 +753,15 @@ class CallMeter {
  public:
   explicit CallMeter(Engine& engine) : engine_(engine) {}
   void Start() {
-    io_ = sampler_.Now();
+    system_ = CurrentSystemCalls();
     files_ = engine_.FileCalls();
   }
   void Stop() {
-    IoCallSampler::Counts io = sampler_.Now();
+    const SystemCallCounts system = CurrentSystemCalls();
     FileCallCounts files = engine_.FileCalls();
-    ioCalls_ += (io.reads - io_.reads) + (io.writes - io_.writes);
+    systemCalls_ += system.calls - system_.calls;
+    flushes_ += system.flushes - system_.flushes;
     fileCalls_ += files.calls - files_.calls;
-    syncs_ += files.syncs - files_.syncs;
     locks_ += files.locks - files_.locks;
   }
   void Report(benchmark::State& state, int64_t operations) const {
@@ -745,20 +770,19 @@ class CallMeter {
     // uses real time: waits for the disk count).
     state.counters["per_op"] =
         benchmark::Counter(static_cast<double>(operations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["rw_calls/op"] = static_cast<double>(ioCalls_) / ops;
+    state.counters["syscalls/op"] = static_cast<double>(systemCalls_) / ops;
+    state.counters["flushes/op"] = static_cast<double>(flushes_) / ops;
     if (engine_.CountsFileCalls()) {
       state.counters["file_calls/op"] = static_cast<double>(fileCalls_) / ops;
-      state.counters["syncs/op"] = static_cast<double>(syncs_) / ops;
       state.counters["locks/op"] = static_cast<double>(locks_) / ops;
     }
   }
 
  private:
   Engine& engine_;
-  IoCallSampler sampler_;
-  IoCallSampler::Counts io_;
+  SystemCallCounts system_;
   FileCallCounts files_;
-  uint64_t ioCalls_ = 0, fileCalls_ = 0, syncs_ = 0, locks_ = 0;
+  uint64_t systemCalls_ = 0, flushes_ = 0, fileCalls_ = 0, locks_ = 0;
 };
 
 // Inserts and deletes run in batches of new records (numbers from count on)
@@ -889,58 +913,66 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (const Run& run : reports) {
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
-      auto counter = run.counters.find("per_op");
-      if (counter != run.counters.end()) perOp_[run.run_name.function_name] = counter->second.value;
+      Figures figures;
+      auto counter = [&](const char* name) {
+        auto it = run.counters.find(name);
+        return it == run.counters.end() ? 0.0 : it->second.value;
+      };
+      if (run.counters.find("per_op") == run.counters.end()) continue;
+      figures.seconds = counter("per_op");
+      figures.flushes = counter("flushes/op");
+      figures.syscalls = counter("syscalls/op");
+      figures_[run.run_name.function_name] = figures;
     }
   }
 
   void Finalize() override {
     std::FILE* out = stdout;
-    std::fprintf(out, "\nSummary: microseconds per operation; ratio = store / other (below 1: the store is faster)\n");
-    std::fprintf(out, "%-14s %7s %-19s %10s  %-12s %10s %7s  %-12s %10s %7s  %s\n", "operation", "records", "store",
-                 "us/op", "sqlite", "us/op", "ratio", "lmdb", "us/op", "ratio", "goal");
+    std::fprintf(out,
+                 "\nSummary: microseconds, flushes and file system calls per operation (Scan: per entry);\n"
+                 "ratio = store time / other time (below 1: the store is faster)\n");
+    std::fprintf(out, "%-13s %7s  %-19s %9s %5s %6s  %-16s %9s %5s %6s %6s  %s\n", "operation", "records", "store",
+                 "us/op", "fl/op", "sc/op", "other", "us/op", "fl/op", "sc/op", "ratio", "goal");
     struct Pair {
       const char* store;
-      const char* sqlite;
-      const char* lmdb;
+      const char* other;
     };
-    const Pair pairs[] = {{"store_8buf", "sqlite_wal", "lmdb_nosync"},
-                          {"store_many", "sqlite_wal", "lmdb_nosync"},
-                          {"store_net_8buf", "sqlite_wal", "lmdb_nosync"},
-                          {"store_save_8buf", "sqlite_full", "lmdb_sync"},
-                          {"store_save_many", "sqlite_full", "lmdb_sync"},
-                          {"store_netsave_8buf", "sqlite_full", "lmdb_sync"}};
+    // Each store mode against the settings of the same durability.
+    const Pair pairs[] = {
+        {"store_8buf", "sqlite_off_excl"},         {"store_8buf", "lmdb_nosync"},
+        {"store_many", "sqlite_off_excl"},         {"store_many", "lmdb_nosync"},
+        {"store_net_8buf", "sqlite_off"},          {"store_net_8buf", "lmdb_nosync"},
+        {"store_save_8buf", "sqlite_full_excl"},   {"store_save_8buf", "lmdb_sync"},
+        {"store_save_many", "sqlite_full_excl"},   {"store_save_many", "lmdb_sync"},
+        {"store_netsave_8buf", "sqlite_full"},     {"store_netsave_8buf", "sqlite_wal_full"},
+        {"store_netsave_8buf", "lmdb_sync"},
+    };
     for (int64_t count : counts_) {
       for (Operation operation :
            {Operation::Lookup, Operation::Insert, Operation::Delete, Operation::Scan, Operation::InsertBatched}) {
         for (const Pair& pair : pairs) {
           auto store = Find(operation, pair.store, count);
-          if (!store) continue;
-          auto sqlite = Find(operation, pair.sqlite, count);
-          auto lmdb = Find(operation, pair.lmdb, count);
-          // Batched inserts of the store are its per-call inserts under one
-          // lock; without network they equal Insert.
-          if (operation == Operation::InsertBatched && !sqlite) continue;
-          // The goals: at least SQLite's speed on lookups and inserts, and
-          // within 2 times LMDB on lookups.
+          auto other = Find(operation, pair.other, count);
+          if (!store || !other) continue;
+          const double ratio = store->seconds / other->seconds;
           std::string goal;
-          if ((operation == Operation::Lookup || operation == Operation::Insert) && sqlite) {
-            goal = *store <= *sqlite ? "<=sqlite ok" : "<=sqlite MISSED";
+          const std::string name = pair.store, with = pair.other;
+          // The goals: the editor's add of one set, power-safe, against
+          // SQLite's durable transactions; point lookups with 8 buffers
+          // against LMDB.
+          if (operation == Operation::Insert && name == "store_netsave_8buf" && with == "sqlite_full") {
+            goal = ratio <= 0.7 ? "<=0.7x ok" : "<=0.7x MISSED";
           }
-          if (operation == Operation::Lookup && lmdb) {
-            goal += *store <= 2 * *lmdb ? ", <=2x lmdb ok" : ", <=2x lmdb MISSED";
+          if (operation == Operation::Insert && name == "store_netsave_8buf" && with == "sqlite_wal_full") {
+            goal = ratio <= 1.5 ? "<=1.5x ok" : "<=1.5x MISSED";
           }
-          std::fprintf(out, "%-14s %7" PRId64 " %-19s %10.3f  %-12s %10s %7s  %-12s %10s %7s  %s\n",
-                       OperationName(operation), count, pair.store, *store * 1e6, pair.sqlite,
-                       Micros(sqlite).c_str(), Ratio(store, sqlite).c_str(), pair.lmdb, Micros(lmdb).c_str(),
-                       Ratio(store, lmdb).c_str(), goal.c_str());
-        }
-      }
-      // Batched inserts of SQLite and LMDB, for the per-call figures above.
-      for (const char* other : {"sqlite_wal", "sqlite_full", "lmdb_nosync", "lmdb_sync"}) {
-        if (auto batched = Find(Operation::InsertBatched, other, count)) {
-          std::fprintf(out, "%-14s %7" PRId64 " %-19s %10s  %-12s %10.3f\n", "InsertBatched", count, "-", "-", other,
-                       *batched * 1e6);
+          if (operation == Operation::Lookup && name == "store_8buf" && with == "lmdb_nosync") {
+            goal = ratio <= 1.5 ? "<=1.5x ok" : "<=1.5x MISSED";
+          }
+          std::fprintf(out, "%-13s %7" PRId64 "  %-19s %9.3f %5.2f %6.2f  %-16s %9.3f %5.2f %6.2f %6.2f  %s\n",
+                       OperationName(operation), count, pair.store, store->seconds * 1e6, store->flushes,
+                       store->syscalls, pair.other, other->seconds * 1e6, other->flushes, other->syscalls, ratio,
+                       goal.c_str());
         }
       }
     }
@@ -949,25 +981,18 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void SetCounts(std::vector<int64_t> counts) { counts_ = std::move(counts); }
 
  private:
-  std::optional<double> Find(Operation operation, const char* engine, int64_t count) const {
-    auto it = perOp_.find(std::string(OperationName(operation)) + "/" + engine + "/" + std::to_string(count));
-    if (it == perOp_.end()) return std::nullopt;
+  struct Figures {
+    double seconds = 0;
+    double flushes = 0;
+    double syscalls = 0;
+  };
+  std::optional<Figures> Find(Operation operation, const char* engine, int64_t count) const {
+    auto it = figures_.find(std::string(OperationName(operation)) + "/" + engine + "/" + std::to_string(count));
+    if (it == figures_.end() || it->second.seconds <= 0) return std::nullopt;
     return it->second;
   }
-  static std::string Micros(std::optional<double> seconds) {
-    if (!seconds) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", *seconds * 1e6);
-    return text;
-  }
-  static std::string Ratio(std::optional<double> store, std::optional<double> other) {
-    if (!store || !other || *other <= 0) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", *store / *other);
-    return text;
-  }
 
-  std::map<std::string, double> perOp_;
+  std::map<std::string, Figures> figures_;
   std::vector<int64_t> counts_;
 };
 

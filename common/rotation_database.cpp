@@ -97,13 +97,10 @@ bool LayoutIsOurs() {
   return true;
 }
 
-// Puts back keys removed by an update that could not finish (best effort:
-// whatever fails here is left for the pack utility to rebuild).
-void RestoreKeys(int32_t recordNumber, const std::string& key1, bool key1Removed, const std::string& key2,
-                 bool key2Removed) {
-  if (key1Removed) AddKey(RotationDatabase, SetKey, recordNumber, key1);
-  if (key2Removed) AddKey(RotationDatabase, NameKey, recordNumber, key2);
-}
+// A failure of class 3 was rolled back by the store, with everything the
+// locked sequence had done before it; any other failure changed nothing of
+// its own, but what came before it in the sequence stands.
+constexpr uint8_t kRolledBackClass = 3;
 
 }  // namespace
 
@@ -337,7 +334,9 @@ bool UpdateRotationSet(RotationSet& record) {
   }
   DeleteKey(RotationDatabase, NameKey, recordNumber, oldKey2);
   if (!StoreOk) {
-    RestoreKeys(recordNumber, oldKey1, true, oldKey2, false);
+    // Key 2 was not there (a damaged index): key 1 goes back, so that the
+    // set stays findable by its number.
+    if (StoreErrorClass() != kRolledBackClass) AddKey(RotationDatabase, SetKey, recordNumber, oldKey1);
     UnlockDatabase();
     ShowValidationMessage(6);
     return false;
@@ -347,8 +346,10 @@ bool UpdateRotationSet(RotationSet& record) {
   record.DeletionMarker = 0;
   PutRecord(RotationDatabase, recordNumber, &record, true);
   if (!StoreOk) {
-    // The stored record is unchanged: give it its keys back so it stays findable.
-    RestoreKeys(recordNumber, oldKey1, true, oldKey2, true);
+    if (StoreErrorClass() != kRolledBackClass) {
+      AddKey(RotationDatabase, SetKey, recordNumber, oldKey1);
+      AddKey(RotationDatabase, NameKey, recordNumber, oldKey2);
+    }
     UnlockDatabase();
     ShowNotice(" ERROR ", "An error was encountered updating record.", true);
     return false;
@@ -357,7 +358,12 @@ bool UpdateRotationSet(RotationSet& record) {
   if (!StoreOk) ReportKeyAddFailure();
   AddKey(RotationDatabase, NameKey, recordNumber, newKey2);
   if (!StoreOk) ReportKeyAddFailure();
-  UnlockDatabase();
+  // The sequence reaches the disk here; when it cannot, the store has
+  // rolled it back.
+  if (!UnlockDatabase()) {
+    ShowNotice(" ERROR ", "An error was encountered updating record.", true);
+    return false;
+  }
   return true;
 }
 

@@ -75,9 +75,12 @@ bool UnlockDatabase();
 // Types 1..7: the editor's validation and key-removal messages.
 void ShowValidationMessage(int type);
 
-// Rewrites record (found by its SetNumber) and its keys. On a failed record
-// write the old keys are put back, so the set stays findable. True when the
-// set was rewritten; every failure has shown its notice.
+// Rewrites record (found by its SetNumber) and its keys, in one locked
+// sequence: true when the update is on the disk. Every failure shows its
+// notice and leaves the set as it was, both keys included: a save-mode
+// failure (class 3) rolls the whole sequence back in the store, and a key 2
+// that was not there to remove gets key 1 back here. A key that cannot be
+// added ends the program (ReportKeyAddFailure), the rollback done.
 bool UpdateRotationSet(RotationSet& record);
 
 // Writes back only the sequential marker of the set stored at recordNumber:

@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "tests/engine_spawn.h"
+#include "tests/database_lock_holder.h"
 #include "tests/support/test_support.h"
 
 namespace kaliven {
@@ -143,7 +143,7 @@ TEST_F(RotationDatabaseTest, UpdateRewritesTheRecordAndItsKeys) {
   RotationSet record = Stored(at);
   record.DestName.Set("NEW.ANS");
   record.CurrentScreen = 4;
-  UpdateRotationSet(record);
+  EXPECT_TRUE(UpdateRotationSet(record));
   EXPECT_EQ(Stored(at).CurrentScreen, 4);
   EXPECT_EQ(FoundBy(SetKey, "5"), at);
   EXPECT_EQ(FoundBy(NameKey, PackNameKey("new.ans")), at);
@@ -157,7 +157,7 @@ TEST_F(RotationDatabaseTest, FailedRecordWriteGivesTheSetItsKeysBack) {
   FailRecordWrite failing;
   failing.failRecord = at;
   platform::SetFiles(&failing);
-  UpdateRotationSet(record);
+  EXPECT_FALSE(UpdateRotationSet(record)) << "the record write fails when the unlock writes it";
   platform::SetFiles(nullptr);
   EXPECT_EQ(failing.failRecord, 0) << "the record write was not reached";
   EXPECT_EQ(Stored(at).DestName.Text(), "KEEP.ANS");
@@ -208,19 +208,8 @@ TEST(RotationDatabaseHelper, HoldLockForAnotherTest) {
 }
 
 TEST_F(RotationDatabaseTest, LockRetryGivesUpAndShowsItsCounter) {
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  test::SpawnedProcess holder(self, {"--gtest_filter=RotationDatabaseHelper.*"}, dir_.path(),
-                              {{"KALIVEN_TEST_HOLD_LOCK_IN", dir_.path()}});
-  struct Release {  // lets the helper go on every way out of the test
-    std::string file;
-    ~Release() { test::WriteFile(file, ""); }
-  } release{dir_ / "RELEASE"};
-  for (int i = 0; i < 5000 && !test::FileExists(dir_ / "LOCKED"); ++i) {
-    holder.Drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_TRUE(test::FileExists(dir_ / "LOCKED"));
+  test::DatabaseLockHolder holder(dir_.path());
+  ASSERT_TRUE(holder.Holding());
 
   WatchingClock& watching = clock_;
   platform::Screen().PutText(1, 65, "under the count", 0x07);
@@ -235,8 +224,7 @@ TEST_F(RotationDatabaseTest, LockRetryGivesUpAndShowsItsCounter) {
   EXPECT_EQ(platform::Screen().At(1, 65).attr, 0x07);
   EXPECT_THAT(ReadFile(dir_ / "MORVLOG.001"), HasSubstr("Unable to lock file " + StartDirectory + "KALIVEN\r\n"));
 
-  test::WriteFile(dir_ / "RELEASE", "");
-  test::ProcessResult helper = holder.Wait();
+  test::ProcessResult helper = holder.Release();
   EXPECT_EQ(helper.exitCode, 0) << helper.output;
   EXPECT_TRUE(LockDatabase());  // free again
   UnlockDatabase();

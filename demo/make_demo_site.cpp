@@ -86,8 +86,10 @@ int main(int argc, char** argv) {
   int32_t setNumber = 0;
   for (const DemoSet& demo : sets) {
     RotationSet record;
-    NewRotationSet(record, ++setNumber, 0);
-    record.EndDate = kLastDayNumber;  // the whole calendar: always in the window
+    // The whole calendar, from the first day the editor's date fields take:
+    // always in the window.
+    NewRotationSet(record, ++setNumber, DayNumberOf(1993, 1, 1));
+    record.EndDate = kLastDayNumber;
     record.DestName.Set(demo.destName);
     record.DestPath.Set(display);
     record.SourceDir.Set(screens);

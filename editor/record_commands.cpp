@@ -22,11 +22,26 @@ constexpr bool kTimed = false;
 
 std::string Decimal(long long value) { return std::to_string(value); }
 
-// The record number of the stored set numbered setNumber, or 0.
+constexpr uint8_t kLockConflictClass = 2;
+
+// Whether a set number is stored. The store waits a few seconds for another
+// node's lock before a read gives up; a read that gave up is told apart from
+// a set that is not there, so that a stuck lock is never reported as a
+// missing set.
+enum class Lookup { kFound, kNotFound, kLocked };
+
+Lookup LookUpSet(int32_t setNumber, int32_t& recordNumber) {
+  recordNumber = 0;
+  FindKey(RotationDatabase, SetKey, recordNumber, std::to_string(setNumber));
+  if (StoreOk) return Lookup::kFound;
+  return StoreErrorClass() == kLockConflictClass ? Lookup::kLocked : Lookup::kNotFound;
+}
+
+// The record number of the stored set numbered setNumber, or 0 (also when
+// it could not be read).
 int32_t StoredRecordOf(int32_t setNumber) {
   int32_t recordNumber = 0;
-  FindKey(RotationDatabase, SetKey, recordNumber, std::to_string(setNumber));
-  return StoreOk ? recordNumber : 0;
+  return LookUpSet(setNumber, recordNumber) == Lookup::kFound ? recordNumber : 0;
 }
 
 bool IsExistingDirectory(std::string_view dosPath) {
@@ -73,9 +88,13 @@ void AddSet() {
   const std::string key1 = BuildSetKey(CurrentSet, SetKey);
   const std::string key2 = BuildSetKey(CurrentSet, NameKey);
   int32_t recordNumber = 0;
-  FindKey(RotationDatabase, SetKey, recordNumber, key1);
-  if (StoreOk) {
+  const Lookup stored = LookUpSet(CurrentSet.SetNumber, recordNumber);
+  if (stored == Lookup::kFound) {
     ShowNotice(" DUPLICATE SET ", "You can olny UPDATE an already existing record.", kWait);
+    return;
+  }
+  if (stored == Lookup::kLocked) {
+    ReportDatabaseBusy();
     return;
   }
 
@@ -98,7 +117,16 @@ void AddSet() {
   if (!StoreOk) ReportKeyAddFailure();
   AddKey(RotationDatabase, NameKey, recordNumber, key2);
   if (!StoreOk) ReportKeyAddFailure();
-  UnlockDatabase();
+  // The record and its keys reach the disk here, or not at all (the store
+  // rolled them back): then the record could not be stored.
+  if (!UnlockDatabase()) {
+    const uint16_t error = StoreError;
+    WriteLog("@  Attempted to add record " + CurrentSet.DestName.Text() + ". Error = " + Decimal(error));
+    LogStoreError(error);
+    ShowNotice(" BTREE ERROR ", "Error adding file, see " + LogFileBaseName() + ".", kWait);
+    platform::ClearConsole();
+    std::exit(30);
+  }
 
   ShowNotice(" ADDED RECORD ", CurrentSet.DestName.Text() + " was added to the Database.", kTimed);
   FlushKeyboard();
@@ -112,8 +140,13 @@ void UpdateSet() {
 }
 
 void DeleteSet() {
-  int32_t recordNumber = StoredRecordOf(CurrentSet.SetNumber);
-  if (recordNumber == 0) {
+  int32_t recordNumber = 0;
+  const Lookup stored = LookUpSet(CurrentSet.SetNumber, recordNumber);
+  if (stored == Lookup::kLocked) {
+    ReportDatabaseBusy();
+    return;
+  }
+  if (stored == Lookup::kNotFound) {
     ShowNotice(" ERROR ", "This record does not exsist in database.", kTimed);
     FlushKeyboard();
     return;
@@ -142,13 +175,22 @@ void DeleteSet() {
   }
   DeleteRecord(RotationDatabase, recordNumber);
   if (!StoreOk) {
-    AddKey(RotationDatabase, SetKey, recordNumber, key1);
-    AddKey(RotationDatabase, NameKey, recordNumber, key2);
+    // A save-mode failure (class 3) rolled the whole delete back, keys
+    // included; only after any other failure are they put back here.
+    if (StoreErrorClass() != 3) {
+      AddKey(RotationDatabase, SetKey, recordNumber, key1);
+      AddKey(RotationDatabase, NameKey, recordNumber, key2);
+    }
     UnlockDatabase();
     ShowValidationMessage(7);
     return;
   }
-  UnlockDatabase();
+  // The delete reaches the disk here, or not at all: then the set is
+  // still there, keys and all.
+  if (!UnlockDatabase()) {
+    ShowValidationMessage(7);
+    return;
+  }
   ShowNotice(" DELETED ", "Record deleted from database.", kTimed);
   FlushKeyboard();
   NextSetNumber = 0;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -11,7 +12,9 @@
 #include "common/site_config.h"
 #include "editor/editor_state.h"
 #include "platform/clock.h"
+#include "platform/fault_injection.h"
 #include "platform/screen.h"
+#include "tests/database_lock_holder.h"
 #include "tests/support/test_support.h"
 
 namespace kaliven {
@@ -175,6 +178,25 @@ TEST_F(RecordCommandsTest, DeleteRemovesTheStoredSetEvenWhenItsNameChangedOnScre
   EXPECT_EQ(RotationSetCount(), 2);
 }
 
+// The delete reaches the disk at its unlock; when it cannot (here the
+// journal's flush fails) the store rolls it back and the set stays, with
+// both keys.
+TEST_F(RecordCommandsTest, DeleteThatCannotReachTheDiskLeavesTheSet) {
+  Store(4, "D.ANS");
+  CurrentSet = StoredSet(4);
+  platform::FaultInjectingFiles failing(platform::RealFiles());
+  failing.FailNth(platform::FaultInjectingFiles::Operation::Flush, 1, EIO);
+  platform::SetFiles(&failing);
+  DeleteSet();
+  platform::SetFiles(nullptr);
+  EXPECT_THAT(TakeNotices(), HasSubstr("Error removing record from database."));
+  EXPECT_NE(FoundBy(SetKey, "4"), 0);
+  EXPECT_NE(FoundBy(NameKey, PackNameKey("D.ANS")), 0);
+  EXPECT_EQ(RotationSetCount(), 1);
+  EXPECT_TRUE(LockDatabase()) << "the lock is free again";
+  UnlockDatabase();
+}
+
 TEST_F(RecordCommandsTest, NewSetKeepsAnUnsavedNumberAndLeavesAStoredOne) {
   Store(1, "A.ANS");
   Store(2, "B.ANS");
@@ -232,6 +254,27 @@ TEST_F(RecordCommandsTest, BrowsingPastTheStoredSets) {
   NextSet();
   EXPECT_THAT(TakeNotices(), HasSubstr("LAST RECORD: This is the last viewable record. Press F9 for NEW"));
   EXPECT_EQ(CurrentSet.SetNumber, 6);
+}
+
+// Another node holds the database lock through every retry: add and
+// delete change nothing, and the set stays on screen to be tried again.
+TEST_F(RecordCommandsTest, ALockThatStaysTakenChangesNothing) {
+  Store(1, "A.ANS");
+  test::DatabaseLockHolder holder(dir_.path());
+  ASSERT_TRUE(holder.Holding());
+
+  FillCurrentSet("NEW.ANS");
+  AddSet();
+  EXPECT_THAT(TakeNotices(), HasSubstr("DATABASE LOCKED: Another node holds the database. Try again."));
+  EXPECT_EQ(CurrentSet.DestName.Text(), "NEW.ANS") << "the set stays on screen";
+
+  NewRotationSet(CurrentSet, 1);  // set 1 is stored
+  DeleteSet();
+  EXPECT_THAT(TakeNotices(), HasSubstr("DATABASE LOCKED")) << "not \"does not exsist\"";
+
+  EXPECT_EQ(holder.Release().exitCode, 0);
+  EXPECT_EQ(RotationSetCount(), 1) << "nothing was added";
+  EXPECT_NE(FoundBy(SetKey, "1"), 0) << "nothing was deleted";
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/mapped_file.h"
 
 namespace kaliven::platform {
 
@@ -91,6 +94,10 @@ class FileSystem {
   virtual uint16_t Truncate(Handle handle, uint64_t size) = 0;
 
   virtual uint16_t Commit(Handle handle) = 0;                   // fsync (function 68h)
+  // Brings the file's contents to the disk with only the metadata needed to
+  // read them back (its size), not its times: fdatasync. The default, for
+  // wrappers and fakes, is a full Commit.
+  virtual uint16_t CommitData(Handle handle) { return Commit(handle); }
   virtual uint16_t Duplicate(Handle handle, Handle& out) = 0;   // dup (function 45h)
 
   // DOS region locks (function 5Ch): exclusive, on the given offsets and
@@ -113,6 +120,12 @@ class FileSystem {
     return Rename(fromDosPath, toDosPath);
   }
   virtual uint16_t GetAttributes(std::string_view dosPath, uint8_t& attributes) = 0;
+
+  // A read-only memory map of the open file, for reads without a system
+  // call, where the file system keeps maps coherent with other processes'
+  // writes (local disks); nullptr elsewhere (NFS, SMB, FUSE), when no map can
+  // be made, and in wrappers and fakes (so that their reads are seen).
+  virtual std::unique_ptr<MappedFile> MapForReading(Handle /*handle*/) { return nullptr; }
 
   // The extended error of the last failing call on this object.
   virtual ExtendedError LastError() const = 0;

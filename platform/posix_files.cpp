@@ -53,6 +53,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -89,6 +90,9 @@ struct Region {
 // One open file description: shared by a handle and its duplicates.
 struct Description {
   std::vector<Region> locks;
+  // Opened read-only: its region locks are read locks (see LockRegion). Kept
+  // here so that a lock call asks the kernel nothing but the lock.
+  bool readOnly = false;
 };
 
 // A handle opened by OpenForRewrite.
@@ -213,6 +217,8 @@ class PosixFiles : public FileSystem {
   uint16_t Size(Handle handle, uint64_t& size) override;
   uint16_t Truncate(Handle handle, uint64_t size) override;
   uint16_t Commit(Handle handle) override;
+  uint16_t CommitData(Handle handle) override;
+  std::unique_ptr<MappedFile> MapForReading(Handle handle) override;
   uint16_t Duplicate(Handle handle, Handle& out) override;
   uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length) override;
   uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length) override;
@@ -318,7 +324,9 @@ uint16_t PosixFiles::OpenHost(const std::string& hostPath, int flags, bool writi
     return Fail(dos::kAccessDenied);
   }
   out = fd;
-  Register(fd, std::make_shared<Description>());
+  auto description = std::make_shared<Description>();
+  description->readOnly = (flags & O_ACCMODE) == O_RDONLY;
+  Register(fd, std::move(description));
   return dos::kOk;
 }
 
@@ -512,6 +520,47 @@ uint16_t PosixFiles::Commit(Handle handle) {
   return dos::kOk;
 }
 
+uint16_t PosixFiles::CommitData(Handle handle) {
+  if (!Known(handle)) return Fail(dos::kInvalidHandle);
+  if (fdatasync(handle) != 0) return FailErrno(errno);
+  return dos::kOk;
+}
+
+namespace {
+
+// File systems whose pages are the file: a map sees every write of every
+// process on this machine. Network and user-space file systems (NFS, SMB,
+// FUSE) are left out: their maps may lag behind another machine's writes.
+bool KeepsMapsCoherent(int fd) {
+  struct statfs info{};
+  if (fstatfs(fd, &info) != 0) return false;
+  switch (static_cast<uint64_t>(info.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+    case 0x794C7630:  // overlayfs
+    case 0x2FC12FC1:  // zfs
+    case 0x3153464A:  // jfs
+    case 0x52654973:  // reiserfs
+    case 0xCA451A4E:  // bcachefs
+    case 0x4D44:      // vfat
+    case 0x2011BAB0:  // exfat
+    case 0x7366746E:  // ntfs3
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<MappedFile> PosixFiles::MapForReading(Handle handle) {
+  if (!Known(handle) || !KeepsMapsCoherent(handle)) return nullptr;
+  return MappedFile::Map(handle);
+}
+
 uint16_t PosixFiles::Duplicate(Handle handle, Handle& out) {
   out = kNoHandle;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -576,8 +625,7 @@ uint16_t PosixFiles::LockRegion(Handle handle, uint32_t offset, uint32_t length)
   // lock instead: it still conflicts with every other handle's lock that
   // guards a change (those handles can write), and two read-only handles
   // that overlap cannot change anything between them.
-  const int flags = fcntl(handle, F_GETFL);
-  const short type = (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) ? F_RDLCK : F_WRLCK;
+  const short type = it->second.description->readOnly ? F_RDLCK : F_WRLCK;
   if (SetOfdLock(handle, type, offset, length) != 0) {
     int error = errno;
     lastError_ = (error == EAGAIN || error == EACCES) ? ExtendedErrorForCode(dos::kLockViolation)

@@ -10,13 +10,14 @@ scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 build=${KALIVEN_BUILD_DIR:-build}  # another build folder may be named, e.g. for a check
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j "$jobs" --target kaliven kaliven-demo-site >/dev/null
+cmake --build "$build" -j "$jobs" --target kaliven morvdata kaliven-demo-site >/dev/null
 
 site=$PWD/demo-site
 rm -rf "$site"
 mkdir -p "$site/screens" "$site/display"
 cp demo/screens/* "$site/screens/"
-printf 'LOG ON\r\nPASSES 3\r\n' >"$site/KALIVEN.CFG"
+# D: is the site folder, so its paths fit the editor's fields (D:\DISPLAY).
+printf 'LOG ON\r\nPASSES 3\r\nDRIVE D: %s\r\n' "$site" >"$site/KALIVEN.CFG"
 
 echo "== The demo site: $site"
 echo "== Rotation sets written to its database:"
@@ -53,3 +54,5 @@ echo "== Activity log of node 1 (MORVLOG.001):"
 sed 's/\r$//; s/^/   | /' "$site/MORVLOG.001"
 echo
 echo "== The destination screens are in $site/display/"
+echo "== To see and change the sets in the editor (Esc leaves it):"
+echo "   cd $site && MORVNODE=9 $PWD/$build/bin/morvdata"

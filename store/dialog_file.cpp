@@ -17,24 +17,25 @@
 //
 // States of the file as an open finds it:
 //   fresh         the filler byte alone (new, or a save-mode station stopped
-//                 between two operations of a lock): with Network the slot
+//                 in a lock before its first change): with Network the slot
 //                 area is written, every slot but the own one all ones
 //   valid         exactly the size above, 2000 at offset 1: used as it is
 //   needs repair  anything else (a journal left by a stopped station, a
-//                 slot area cut short): the journal is replayed, then the
-//                 slot area written as for a fresh file
+//                 slot area cut short, a slot area with the tail of a
+//                 journal behind it): the journal is replayed, then the slot
+//                 area written as for a fresh file
 // A read-only open accepts only a valid file (or, when it keeps no dialog
 // file, the filler byte alone); anything else fails with 10440.
 //
-// In save mode the same file holds the journal of the running operation,
-// appended from offset 1. With network: LockFileblock cuts the file to its
-// filler byte, every operation under the lock appends its journal and cuts
-// it back when it succeeds, and UnlockFileblock writes the slot area again
-// with all ones for every other station (each operation has written its
-// pages and headers already). A station that finds no 2000 marker when it
-// takes a lock (its refresh) replays what is there before it reads
-// anything. Without network the file is the filler byte plus, during an
-// operation, the journal.
+// In save mode the same file holds the journal of the running sequence
+// (sequence.cpp), appended from offset 1. With network: LockFileblock cuts
+// the file to its filler byte, the calls under the lock append their
+// images, and UnlockFileblock, once the changes are on the disk, writes the
+// slot area over the journal with all ones for every other station and
+// cuts the file to the slot area. A station that finds no 2000 marker when
+// it takes a lock (its refresh) replays what is there before it reads
+// anything. Without network the file is the filler byte plus, during a
+// call, the journal.
 //
 // Journal entries (integers little-endian):
 //
@@ -46,7 +47,7 @@
 //       30   4  free-list link to put back into the slot the image's free
 //               head names, or -2 when no slot was taken
 //   page entry, 14 + c * (key length + 9) bytes: an index page before its
-//   first change in the operation
+//   first change in the sequence
 //        0   2  entry count c (1..62)
 //        2   2  key number
 //        4   2  0 (high half of the leftmost child)
@@ -59,29 +60,42 @@
 //        2   4  record number
 //        6   4  m
 //       10   m  the old bytes
+//   checkpoint, 10 bytes: the entries before it reached the disk whole
+//        0   2  4000
+//        2   4  n: the journal bytes it covers (offsets 1 .. n)
+//        6   4  CRC-32 (the zlib polynomial) of those n bytes
 //
 // The journal ends at the end of the file or at a word 2000 (a slot area).
 //
 // Journal rules (the write-ahead protocol):
-//   1. Every image is appended before the change it undoes reaches a file;
-//      without network the dialog file is flushed before that change.
-//   2. The first header entry of a section in an operation holds the header
-//      from before the operation; every slot taken from a free list gets a
-//      header entry of its own with that slot's old link, so a replay
-//      restores every free list exactly, however many slots one operation
-//      takes.
-//   3. Pages allocated by the operation get no image: the restored header
-//      no longer hands them out.
-//   4. A successful operation ends by cutting the file back to its filler
-//      byte; a failed one is replayed at once, an interrupted one (a station
-//      stopped) by the next open or refresh.
+//   1. Every image is appended before its change reaches a data or index
+//      file, and a checkpoint covering it reaches the disk (fdatasync of the
+//      dialog file) before that change is written.
+//   2. Replay applies the entries that the last valid checkpoint covers and
+//      nothing else. Entries after it were never flushed, so none of their
+//      changes reached a file; and a power cut may leave any part of an
+//      unflushed append on the disk, torn at any 512-byte sector (a gap of
+//      old bytes or zeros inside an entry, a later entry without the one
+//      before): the CRC refuses every such mix, so a journal that never
+//      reached the disk is never taken for one that did.
+//   3. The first header entry of a section in a sequence holds the header
+//      from before the sequence; every slot taken from a free list gets a
+//      header entry of its own with that slot's old link. Replay puts the
+//      links back from the last entry to the first, so a slot taken, freed
+//      and taken again gets the link it had before the sequence.
+//   4. Pages allocated by the sequence get no image: the restored header no
+//      longer hands them out. Records appended by the sequence get none
+//      either, for the same reason.
 //   5. Replay puts back free-list links first, then the page images, then
-//      the record bytes and headers: a page freed and reused within one
-//      operation gets its page image, not a link.
-//   6. An entry cut short at the end of the file (a station stopped while it
-//      appended it) protects a change that was never made: replay stops
-//      there. A word that starts no entry makes the replay fail with 10180.
+//      the record bytes (the oldest image of a record last) and headers: a
+//      page freed and reused within one sequence gets its page image, not a
+//      link.
+//   6. A word that starts no entry, or an entry cut short by the end of the
+//      file, ends the journal (the torn tail of an append; what a checkpoint
+//      covers was checked by its CRC). A covered entry that names no section,
+//      key or slot of the fileblock makes the replay fail with 10180.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "store/coding.h"
@@ -99,19 +113,35 @@ namespace {
 constexpr uint16_t kHeaderEntry = 1000;
 constexpr uint16_t kSlotAreaMarker = 2000;
 constexpr uint16_t kRecordEntry = 3000;
+constexpr uint16_t kCheckpointEntry = 4000;
 constexpr int32_t kNoLink = -2;
 constexpr uint32_t kHeaderEntrySize = 34;
+constexpr uint32_t kCheckpointSize = 10;
 
-bool Contains(const std::vector<std::pair<uint16_t, int32_t>>& list, uint16_t key, int32_t page) {
-  return std::find(list.begin(), list.end(), std::make_pair(key, page)) != list.end();
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+// The running CRC-32: start with 0, feed the bytes in order.
+uint32_t ExtendCrc(uint32_t crc, const uint8_t* bytes, size_t count) {
+  uint32_t c = crc ^ 0xFFFFFFFFu;
+  for (size_t i = 0; i < count; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
 }
 
 uint16_t Append(Fileblock* fb, const std::vector<uint8_t>& entry) {
-  const uint16_t error =
-      WriteStoreFile(fb->dialogFile, fb->journal.end, entry.data(), static_cast<uint32_t>(entry.size()));
+  JournalState& journal = fb->journal;
+  const uint16_t error = WriteStoreFile(fb->dialogFile, journal.end, entry.data(), static_cast<uint32_t>(entry.size()));
   if (error != kNoError) return error;
-  fb->journal.end += entry.size();
-  fb->journal.unflushed = true;
+  journal.end += entry.size();
+  journal.crc = ExtendCrc(journal.crc, entry.data(), entry.size());
   return kNoError;
 }
 
@@ -139,16 +169,7 @@ bool SameImage(const HeaderImage& a, const HeaderImage& b) {
          a.rootPage == b.rootPage && a.entryCount == b.entryCount;
 }
 
-uint16_t EmptyJournal(Fileblock* fb) {
-  fb->journal.end = 1;
-  fb->journal.unflushed = false;
-  ThePageStack().ClearJournaledMarks();
-  uint16_t error = TruncateStoreFile(fb->dialogFile, 1);
-  if (error == kNoError && !IsNetworked(fb)) error = FlushStoreFile(fb->dialogFile, false);
-  return error;
-}
-
-bool IsUnchangedFailure(uint16_t error) { return error == kDuplicateKey || error == kKeyToDeleteNotFound; }
+void Touch(Fileblock* fb, int section) { fb->journal.touched[static_cast<size_t>(section)] = true; }
 
 }  // namespace
 
@@ -157,21 +178,9 @@ bool IsUnchangedFailure(uint16_t error) { return error == kDuplicateKey || error
 
 bool JournalActive(const Fileblock* fb) { return fb->journal.active; }
 
-void BeginOperation(Fileblock* fb) {
-  JournalState& journal = fb->journal;
-  journal.active = fb->saveMode && !fb->readOnly && fb->dialogFile.IsOpen() &&
-                   (fb->network == nullptr || fb->network->locked);
-  if (!journal.active) return;
-  journal.end = 1;
-  journal.unflushed = false;
-  journal.before = fb->sections;
-  journal.journaledPages.clear();
-  journal.newPages.clear();
-  for (SectionHeader& section : fb->sections) section.journaled = false;
-}
-
 uint16_t JournalSlotTaken(Fileblock* fb, int section, int32_t link) {
   if (!fb->journal.active) return kNoError;
+  Touch(fb, section);
   SectionHeader& header = fb->sections[section];
   const HeaderImage now = ImageOf(fb, header, section);
   if (!header.journaled) {
@@ -186,6 +195,7 @@ uint16_t JournalSlotTaken(Fileblock* fb, int section, int32_t link) {
 
 uint16_t JournalHeader(Fileblock* fb, int section) {
   if (!fb->journal.active) return kNoError;
+  Touch(fb, section);
   SectionHeader& header = fb->sections[section];
   if (header.journaled) return kNoError;
   header.journaled = true;
@@ -196,10 +206,9 @@ uint16_t JournalHeader(Fileblock* fb, int section) {
 uint16_t JournalPage(Fileblock* fb, PageNode* node) {
   JournalState& journal = fb->journal;
   if (!journal.active) return kNoError;
-  if (Contains(journal.journaledPages, node->keyNumber, node->pageNumber) ||
-      Contains(journal.newPages, node->keyNumber, node->pageNumber)) {
-    return kNoError;
-  }
+  const std::pair<uint16_t, int32_t> id{node->keyNumber, node->pageNumber};
+  if (journal.journaledPages.count(id) != 0 || journal.newPages.count(id) != 0) return kNoError;
+  Touch(fb, node->keyNumber);
   const int keyLength = fb->sections[node->keyNumber].keyLength;
   const Page& page = node->page;
   if (page.count < 1) return kConsistencyEndangered;  // a page in a tree is never empty
@@ -213,17 +222,24 @@ uint16_t JournalPage(Fileblock* fb, PageNode* node) {
   EncodeLong(entry.data() + 10 + entries, page.leftChild);
   const uint16_t error = Append(fb, entry);
   if (error != kNoError) return error;
-  journal.journaledPages.emplace_back(node->keyNumber, node->pageNumber);
-  node->journaled = true;
+  journal.journaledPages.insert(id);
   return kNoError;
 }
 
 void NotePageAllocated(Fileblock* fb, uint16_t keyNumber, int32_t pageNumber) {
-  if (fb->journal.active) fb->journal.newPages.emplace_back(keyNumber, pageNumber);
+  if (!fb->journal.active) return;
+  Touch(fb, keyNumber);
+  fb->journal.newPages.emplace(keyNumber, pageNumber);
 }
 
 uint16_t JournalRecordBytes(Fileblock* fb, int32_t record, uint32_t length) {
-  if (!fb->journal.active) return kNoError;
+  JournalState& journal = fb->journal;
+  if (!journal.active) return kNoError;
+  Touch(fb, 0);
+  // A record appended by the sequence lies beyond the restored slot count.
+  if (record > journal.before[0].slotCount) return kNoError;
+  const auto known = journal.journaledRecords.find(record);
+  if (known != journal.journaledRecords.end() && known->second >= length) return kNoError;
   std::vector<uint8_t> entry(10 + length);
   uint32_t got = 0;
   const uint16_t error = ReadStoreFileSome(fb->dataFile, SlotOffset(fb, 0, record), entry.data() + 10, length, got);
@@ -232,34 +248,29 @@ uint16_t JournalRecordBytes(Fileblock* fb, int32_t record, uint32_t length) {
   EncodeFixed16(entry.data(), kRecordEntry);
   EncodeLong(entry.data() + 2, record);
   EncodeLong(entry.data() + 6, static_cast<int32_t>(got));
+  journal.journaledRecords[record] = length;
   return Append(fb, entry);
 }
 
-uint16_t SyncJournal(Fileblock* fb) {
-  if (fb->journal.unflushed && !IsNetworked(fb)) {
-    const uint16_t error = FlushStoreFile(fb->dialogFile, false);
-    if (error != kNoError) return error;
-  }
-  fb->journal.unflushed = false;
-  ThePageStack().ClearJournaledMarks();
+uint16_t CheckpointJournal(Fileblock* fb) {
+  JournalState& journal = fb->journal;
+  if (journal.end == journal.checkpointed) return kNoError;
+  std::vector<uint8_t> entry(kCheckpointSize);
+  EncodeFixed16(entry.data(), kCheckpointEntry);
+  EncodeLong(entry.data() + 2, static_cast<int32_t>(journal.end - 1));
+  EncodeLong(entry.data() + 6, static_cast<int32_t>(journal.crc));
+  uint16_t error = Append(fb, entry);
+  if (error == kNoError) error = FlushStoreFile(fb->dialogFile, IsNetworked(fb));
+  if (error != kNoError) return error;
+  journal.checkpointed = journal.end;
   return kNoError;
 }
 
-uint16_t EndOperation(Fileblock* fb, uint16_t error, uint16_t rolledBackError) {
-  JournalState& journal = fb->journal;
-  if (!journal.active) return error;
-  journal.active = false;
-  if (error == kNoError) return EmptyJournal(fb);
-  // Undo in memory what never reached the files, then from the journal what did.
-  for (size_t i = 0; i < fb->sections.size(); ++i) {
-    SectionHeader& now = fb->sections[i];
-    now.SetFromImage(journal.before[i].Image());
-    now.headerChanged = false;
-    now.positionValid = false;
-  }
-  const uint16_t replayError = ReplayJournal(fb);
-  if (replayError != kNoError) return replayError;
-  return IsUnchangedFailure(error) ? error : rolledBackError;
+uint16_t EmptyJournal(Fileblock* fb) {
+  fb->journal.end = 1;
+  fb->journal.checkpointed = 1;
+  fb->journal.crc = 0;
+  return TruncateStoreFile(fb->dialogFile, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -290,76 +301,104 @@ struct ParsedJournal {
   std::vector<RecordImage> records;
 };
 
-// Parses the journal; false for a word that starts no entry or an entry
-// that names no section, key or slot of this fileblock.
+// Parses the journal and keeps the entries the last valid checkpoint
+// covers; false when a covered entry names no section, key or slot of this
+// fileblock (or a word before the last checkpoint starts no entry).
 bool ParseJournal(const Fileblock* fb, const std::vector<uint8_t>& bytes, ParsedJournal& parsed) {
+  ParsedJournal pending;  // entries not yet covered by a checkpoint
+  bool wellFormed = true; // every word so far started an entry that fits the fileblock
   size_t at = 0;
+  auto coverPending = [&] {
+    parsed.headers.insert(parsed.headers.end(), pending.headers.begin(), pending.headers.end());
+    for (auto& page : pending.pages) parsed.pages.push_back(std::move(page));
+    for (auto& record : pending.records) parsed.records.push_back(std::move(record));
+    pending = ParsedJournal{};
+  };
   while (at + 2 <= bytes.size()) {
     const uint16_t word = DecodeFixed16(bytes.data() + at);
     const size_t left = bytes.size() - at;
-    if (word == kSlotAreaMarker) return true;
-    if (word == kHeaderEntry) {
-      if (left < kHeaderEntrySize) return true;  // cut short: never acted upon
+    if (word == kSlotAreaMarker) break;
+    if (word == kCheckpointEntry) {
+      if (left < kCheckpointSize) break;
+      const uint32_t covered = static_cast<uint32_t>(DecodeLong(bytes.data() + at + 2));
+      const uint32_t crc = static_cast<uint32_t>(DecodeLong(bytes.data() + at + 6));
+      // A checkpoint covers everything before it: a mix of old and new
+      // sectors fails the CRC.
+      if (covered != at || ExtendCrc(0, bytes.data(), at) != crc) break;
+      if (!wellFormed) return false;
+      coverPending();
+      at += kCheckpointSize;
+    } else if (word == kHeaderEntry) {
+      if (left < kHeaderEntrySize) break;
       HeaderEntry entry{DecodeFixed16(bytes.data() + at + 2), DecodeHeaderImage(bytes.data() + at + 4),
                         DecodeLong(bytes.data() + at + 30)};
-      if (entry.section > fb->keyCount) return false;
+      bool plausible = entry.section <= fb->keyCount;
       const HeaderImage& image = entry.image;
-      if (!PlausibleSlots(image.freeHead, image.freeCount, image.slotCount) ||
-          image.slotSize != fb->sections[entry.section].slotSize) {
-        return false;
+      if (plausible) {
+        plausible = PlausibleSlots(image.freeHead, image.freeCount, image.slotCount) &&
+                    image.slotSize == fb->sections[entry.section].slotSize;
       }
       // A key's image names pages inside the file and a root among them (the
       // entry count may be in the middle of its change).
-      if (entry.section != 0 && (image.slotCount > fb->indexRecordsInFile || image.rootPage < 0 ||
-                                 image.rootPage > image.slotCount)) {
-        return false;
+      if (plausible && entry.section != 0 &&
+          (image.slotCount > fb->indexRecordsInFile || image.rootPage < 0 || image.rootPage > image.slotCount)) {
+        plausible = false;
       }
-      if (entry.link != kNoLink &&
+      if (plausible && entry.link != kNoLink &&
           (image.freeHead < 1 || image.freeHead > image.slotCount || (entry.link != -1 && entry.link < 1))) {
-        return false;
+        plausible = false;
       }
-      parsed.headers.push_back(entry);
+      if (!plausible) wellFormed = false;
+      pending.headers.push_back(entry);
       at += kHeaderEntrySize;
     } else if (word >= 1 && word <= kPageEntries) {
-      if (left < 6) return true;
+      if (left < 6) break;
       const uint16_t key = DecodeFixed16(bytes.data() + at + 2);
-      if (key < 1 || key > fb->keyCount) return false;
+      if (key < 1 || key > fb->keyCount) {
+        wellFormed = false;
+        break;
+      }
       const size_t entries = static_cast<size_t>(word) * static_cast<size_t>(EntrySizeOnDisk(fb->sections[key].keyLength));
-      if (left < 14 + entries) return true;
+      if (left < 14 + entries) break;
       PageImage image;
       image.key = key;
       image.page = DecodeLong(bytes.data() + at + 6 + entries);
-      if (image.page < 1) return false;
       image.disk.resize(6 + entries);
       EncodeFixed16(image.disk.data(), word);
       std::copy_n(bytes.data() + at + 10 + entries, 4, image.disk.data() + 2);
       std::copy_n(bytes.data() + at + 6, entries, image.disk.data() + 6);
       Page check;
-      if (!UnpackPage(image.disk.data(), fb->sections[key].keyLength, check)) return false;
-      parsed.pages.push_back(std::move(image));
+      if (image.page < 1 || !UnpackPage(image.disk.data(), fb->sections[key].keyLength, check)) wellFormed = false;
+      pending.pages.push_back(std::move(image));
       at += 14 + entries;
     } else if (word == kRecordEntry) {
-      if (left < 10) return true;
+      if (left < 10) break;
       RecordImage image;
       image.record = DecodeLong(bytes.data() + at + 2);
       const int32_t length = DecodeLong(bytes.data() + at + 6);
-      if (image.record < 1 || length < 0 || length > fb->recordLength()) return false;
-      if (left < 10 + static_cast<size_t>(length)) return true;
+      if (image.record < 1 || length < 0 || length > fb->recordLength()) {
+        wellFormed = false;
+        break;
+      }
+      if (left < 10 + static_cast<size_t>(length)) break;
       image.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 10),
                          bytes.begin() + static_cast<std::ptrdiff_t>(at + 10 + static_cast<size_t>(length)));
-      parsed.records.push_back(std::move(image));
+      pending.records.push_back(std::move(image));
       at += 10 + static_cast<size_t>(length);
     } else {
-      return false;
+      // No entry starts here: the torn tail of an append that never reached
+      // the disk whole (what a checkpoint covers was checked by its CRC).
+      break;
     }
   }
   return true;
 }
 
 uint16_t ApplyJournal(Fileblock* fb, const ParsedJournal& parsed) {
-  // Free-list links first (rule 5).
+  // Free-list links first, from the last taken to the first (rules 3, 5).
   std::vector<bool> restored(fb->sections.size(), false);
-  for (const HeaderEntry& entry : parsed.headers) {
+  for (auto it = parsed.headers.rbegin(); it != parsed.headers.rend(); ++it) {
+    const HeaderEntry& entry = *it;
     if (entry.link == kNoLink) continue;
     if (entry.section != 0 && entry.image.freeHead > fb->indexRecordsInFile) continue;  // the slot never existed
     uint8_t link[4];
@@ -403,9 +442,11 @@ uint16_t ApplyJournal(Fileblock* fb, const ParsedJournal& parsed) {
     const uint16_t error = WriteDataHeader(fb, 0);
     if (error != kNoError) return error;
   }
-  if (!IsNetworked(fb)) {
-    uint16_t error = FlushStoreFile(fb->dataFile, false);
-    if (error == kNoError && fb->keyCount > 0) error = FlushStoreFile(fb->indexFile, false);
+  // The restored files reach the disk before the journal is forgotten.
+  const bool applied = !parsed.headers.empty() || !parsed.pages.empty() || !parsed.records.empty();
+  if (applied) {
+    uint16_t error = FlushStoreFile(fb->dataFile, IsNetworked(fb));
+    if (error == kNoError && fb->keyCount > 0) error = FlushStoreFile(fb->indexFile, IsNetworked(fb));
     if (error != kNoError) return error;
   }
   return kNoError;
@@ -415,7 +456,6 @@ uint16_t ApplyJournal(Fileblock* fb, const ParsedJournal& parsed) {
 
 uint16_t ReplayJournal(Fileblock* fb) {
   if (fb->readOnly) return kNoRepairReadOnly;
-  fb->journal.active = false;
   ThePageStack().ReleaseAll(fb);
   uint64_t size = 0;
   uint16_t error = kNoError;
@@ -441,6 +481,7 @@ uint16_t ReplayJournal(Fileblock* fb) {
   error = ApplyJournal(fb, parsed);
   if (error != kNoError) return kRepairFailed;
   if (EmptyJournal(fb) != kNoError) return kRepairFailed;
+  fb->journal.repairPending = false;
   return kNoError;
 }
 

@@ -98,7 +98,15 @@ uint16_t CreateStoreFile(StoreFile& file, std::string_view name) {
   return kNoError;
 }
 
+void MapStoreFile(StoreFile& file) {
+  if (!file.IsOpen() || file.map != nullptr) return;
+  file.map = Files().MapForReading(file.handle);
+  file.mapOwner = &Files();
+}
+
 uint16_t CloseStoreFile(StoreFile& file) {
+  file.map.reset();
+  file.pending = nullptr;
   if (!file.IsOpen()) return kNoError;
   const uint16_t result = Files().Close(file.handle);
   file.handle = platform::kNoHandle;
@@ -120,12 +128,16 @@ bool StoreFileExists(std::string_view name) {
 uint16_t StoreFileSize(StoreFile& file, uint64_t& size) {
   const uint16_t result = Files().Size(file.handle, size);
   if (result != dos::kOk) return MapError(Call::Size, result, kFnSeekEnd);
+  if (file.pending != nullptr) size = std::max(size, file.pending->End());
   return kNoError;
 }
 
-uint16_t ReadStoreFileSome(StoreFile& file, uint64_t offset, void* buffer, uint32_t count, uint32_t& got) {
+namespace {
+
+uint16_t ReadFromFile(StoreFile& file, uint64_t offset, uint8_t* bytes, uint32_t count, uint32_t& got) {
   got = 0;
-  auto* bytes = static_cast<uint8_t*>(buffer);
+  if (file.map != nullptr && file.mapOwner == &Files() && file.map->Read(offset, bytes, count, got)) return kNoError;
+  got = 0;
   // DOS moves at most 65520 bytes per call; the pieces keep that rhythm.
   while (got < count) {
     const uint32_t piece = std::min<uint32_t>(count - got, 65520);
@@ -138,6 +150,31 @@ uint16_t ReadStoreFileSome(StoreFile& file, uint64_t offset, void* buffer, uint3
   return kNoError;
 }
 
+uint16_t WriteToFile(StoreFile& file, uint64_t offset, const void* buffer, uint32_t count) {
+  uint32_t done = 0;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    const uint32_t piece = std::min<uint32_t>(count - done, 65520);
+    uint32_t written = 0;
+    const uint16_t result = Files().WriteAt(file.handle, offset + done, bytes + done, piece, written);
+    if (file.map != nullptr) file.map->Extended(offset + done + written);
+    if (result != dos::kOk) return MapError(Call::Write, result, kFnWrite);
+    done += written;
+    if (written < piece) return kFileWriteError;
+  }
+  return kNoError;
+}
+
+}  // namespace
+
+uint16_t ReadStoreFileSome(StoreFile& file, uint64_t offset, void* buffer, uint32_t count, uint32_t& got) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  const uint16_t error = ReadFromFile(file, offset, bytes, count, got);
+  if (error != kNoError) return error;
+  if (file.pending != nullptr) file.pending->Overlay(offset, bytes, count, got);
+  return kNoError;
+}
+
 uint16_t ReadStoreFile(StoreFile& file, uint64_t offset, void* buffer, uint32_t count) {
   uint32_t got = 0;
   const uint16_t error = ReadStoreFileSome(file, offset, buffer, count, got);
@@ -146,16 +183,24 @@ uint16_t ReadStoreFile(StoreFile& file, uint64_t offset, void* buffer, uint32_t 
 }
 
 uint16_t WriteStoreFile(StoreFile& file, uint64_t offset, const void* buffer, uint32_t count) {
-  uint32_t done = 0;
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  while (done < count) {
-    const uint32_t piece = std::min<uint32_t>(count - done, 65520);
-    uint32_t written = 0;
-    const uint16_t result = Files().WriteAt(file.handle, offset + done, bytes + done, piece, written);
-    if (result != dos::kOk) return MapError(Call::Write, result, kFnWrite);
-    done += written;
-    if (written < piece) return kFileWriteError;
+  if (file.pending != nullptr) {
+    file.pending->Write(offset, buffer, count);
+    return kNoError;
   }
+  return WriteToFile(file, offset, buffer, count);
+}
+
+uint16_t WritePendingRuns(StoreFile& file) {
+  if (file.pending == nullptr) return kNoError;
+  // From the end backwards: the file grows before the headers at its start
+  // name what it grew by, so a station stopped in between leaves headers
+  // that fit the file.
+  const auto& runs = file.pending->Runs();
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    const uint16_t error = WriteToFile(file, run->first, run->second.data(), static_cast<uint32_t>(run->second.size()));
+    if (error != kNoError) return error;
+  }
+  file.pending->Clear();
   return kNoError;
 }
 
@@ -173,12 +218,13 @@ uint16_t ZeroFillStoreFile(StoreFile& file, uint64_t offset, uint64_t count) {
 
 uint16_t TruncateStoreFile(StoreFile& file, uint64_t size) {
   const uint16_t result = Files().Truncate(file.handle, size);
+  if (file.map != nullptr) file.map->Truncated(size);
   if (result != dos::kOk) return MapError(Call::Write, result, kFnWrite);
   return kNoError;
 }
 
 uint16_t FlushStoreFile(StoreFile& file, bool networked) {
-  const uint16_t result = Files().Commit(file.handle);
+  const uint16_t result = Files().CommitData(file.handle);
   if (result == dos::kOk) return kNoError;
   if (platform::IsCriticalError(result)) return MapError(Call::Flush, result, kFnCommit);
   // Without commit DOS brings a file to the disk by closing a duplicate.

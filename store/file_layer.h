@@ -21,16 +21,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/mapped_file.h"
+#include "store/pending_writes.h"
 
 namespace kaliven::store {
 
 struct StoreFile {
   platform::Handle handle = platform::kNoHandle;
   std::string name;  // DOS name
+  // Reads go through this map where the file system allows one (data and
+  // index files of an open fileblock; see MapStoreFile).
+  std::unique_ptr<platform::MappedFile> map;
+  // The file services that made the map: it serves only while they are the
+  // process's (a test that installs others sees every read).
+  const platform::FileSystem* mapOwner = nullptr;
+  // While a save-mode sequence runs, its writes wait here (journal.h).
+  PendingWrites* pending = nullptr;
   bool IsOpen() const { return handle != platform::kNoHandle; }
 };
 
@@ -48,6 +59,9 @@ void ResetDosDiagnostics();
 uint16_t OpenStoreFile(StoreFile& file, std::string_view name, bool readOnly, bool denyNone);
 // Creates (or empties) a file with normal attributes, open read/write.
 uint16_t CreateStoreFile(StoreFile& file, std::string_view name);
+// Reads the file through a memory map from now on, where one can be made
+// (else reads stay pread).
+void MapStoreFile(StoreFile& file);
 // Closes the file if open; the handle becomes closed whatever the result.
 uint16_t CloseStoreFile(StoreFile& file);
 uint16_t DeleteStoreFile(std::string_view name);
@@ -64,9 +78,11 @@ uint16_t WriteStoreFile(StoreFile& file, uint64_t offset, const void* buffer, ui
 uint16_t ZeroFillStoreFile(StoreFile& file, uint64_t offset, uint64_t count);
 // Cuts the file at size (DOS: a write of 0 bytes at that position).
 uint16_t TruncateStoreFile(StoreFile& file, uint64_t size);
-// Brings the file's data to the disk (commit; a duplicated handle closed
-// when commit fails). With networked true a failing duplicate gives 10150.
+// Brings the file's data to the disk (fdatasync; a duplicated handle closed
+// when that fails). With networked true a failing duplicate gives 10150.
 uint16_t FlushStoreFile(StoreFile& file, bool networked);
+// Writes the pending runs of a sequence to the file itself and forgets them.
+uint16_t WritePendingRuns(StoreFile& file);
 
 // Region locks, used by the network support: one attempt, 0 or 10140.
 uint16_t LockStoreFileRegion(StoreFile& file, uint32_t offset, uint32_t length);

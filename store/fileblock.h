@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <set>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "store/file_layer.h"
 #include "store/index_file.h"
 #include "store/page.h"
+#include "store/pending_writes.h"
 
 namespace kaliven {
 
@@ -35,7 +38,7 @@ struct SectionHeader {
   uint8_t allowDuplicates = 0;
   bool headerChanged = false;      // must be written back
   bool announce = false;           // written during the current lock: tell the other stations
-  bool journaled = false;          // the image is in the journal of the running operation
+  bool journaled = false;          // the image is in the journal of the running sequence
   bool takenFromFreeList = false;  // the last slot handed out came from the free list
   bool sequentialAllowed = true;
   bool positionValid = false;
@@ -63,14 +66,27 @@ struct NetworkDescriptor {
   uint16_t nodeId = 0;
 };
 
-// Bookkeeping of the running save-mode operation.
+// The save-mode sequence that runs (rules at the top of sequence.cpp): from
+// the first change to the end of the call, or, while a fileblock with a
+// network descriptor is locked, to UnlockFileblock.
 struct JournalState {
-  bool active = false;           // an operation is running and writes its journal
-  bool unflushed = false;        // entries appended since the dialog file was last flushed
-  uint64_t end = 1;              // where the next entry goes
-  std::vector<SectionHeader> before;                        // section headers at the start
-  std::vector<std::pair<uint16_t, int32_t>> journaledPages;  // (key, page) already in the journal
-  std::vector<std::pair<uint16_t, int32_t>> newPages;        // pages allocated by the operation
+  bool active = false;
+  bool ownedByLock = false;     // ends at UnlockFileblock, not with the call
+  uint64_t end = 1;             // where the next entry goes in the dialog file
+  uint64_t checkpointed = 1;    // end of the part a checkpoint covers (on the disk)
+  uint32_t crc = 0;             // CRC-32 of the dialog file's bytes 1..end
+  bool spilled = false;         // runs went to the files before the commit
+  bool dataWritten = false;     // the sequence wrote to the data file (to be flushed)
+  bool indexWritten = false;
+  bool repairPending = false;   // a rollback failed: the journal waits for a replay
+  int32_t indexRecordsBefore = 0;
+  std::vector<SectionHeader> before;  // section headers at the start
+  std::vector<bool> touched;          // sections the sequence changed
+  std::set<std::pair<uint16_t, int32_t>> journaledPages;  // (key, page) in the journal
+  std::set<std::pair<uint16_t, int32_t>> newPages;        // pages the sequence allocated
+  std::map<int32_t, uint32_t> journaledRecords;           // record -> bytes in the journal
+  PendingWrites dataWrites;   // the sequence's writes, held until the commit
+  PendingWrites indexWrites;
 };
 
 constexpr uint32_t kOpenTag = 0x4B4C5642;  // validity tag of an open fileblock

@@ -99,17 +99,60 @@ void AbandonOpen(std::unique_ptr<Fileblock>& fb, DialogOpen& dialog) {
   fb.reset();
 }
 
-uint16_t OpenDataAndIndex(Fileblock* fb, const BaseNameParts& parts, bool denyNone) {
+// The counts of every header could have been written by the store (the
+// checks at the top of data_file.cpp and index_file.cpp).
+uint16_t CheckHeaderCounts(Fileblock* fb) {
+  const SectionHeader& data = fb->data();
+  if (!PlausibleSlots(data.freeHead, data.freeCount, data.slotCount)) return kFileDefect;
+  if (fb->keyCount == 0) return kNoError;
+  // Every key's pages lie in the index records the file holds: a slot
+  // count beyond them (a cut file, a damaged header) would make the next
+  // page allocation extend the file up to there.
+  uint64_t indexSize = 0;
+  const uint16_t error = StoreFileSize(fb->indexFile, indexSize);
+  if (error != kNoError) return error;
+  const uint64_t records = indexSize / static_cast<uint64_t>(fb->indexRecordSize);
+  const int32_t pagesInFile = records == 0 ? 0 : static_cast<int32_t>(std::min<uint64_t>(records - 1, INT32_MAX));
+  for (int key = 1; key <= fb->keyCount; ++key) {
+    if (!PlausibleKeyHeader(fb->sections[key].Image(), pagesInFile)) return kFileDefect;
+  }
+  return kNoError;
+}
+
+// After the journal was replayed at open: the headers as the files hold
+// them now.
+uint16_t RereadHeaders(Fileblock* fb) {
+  DataHeader header;
+  uint16_t error = ReadDataHeader(fb, header);
+  if (error != kNoError) return error == kFileReadError ? kFileDefect : error;
+  SectionHeader& data = fb->data();
+  data.freeHead = header.freeHead;
+  data.freeCount = header.freeCount;
+  data.slotCount = header.slotCount;
+  fb->indexRecordsInFile = 0;
+  for (int key = 1; key <= fb->keyCount; ++key) {
+    error = ReadKeyHeader(fb, key);
+    if (error != kNoError) return error == kFileReadError ? kFileDefect : error;
+    fb->indexRecordsInFile = std::max(fb->indexRecordsInFile, fb->sections[key].slotCount);
+  }
+  return CheckHeaderCounts(fb);
+}
+
+// Opens both files and reads their headers. countsPlausible tells whether
+// the counts pass CheckHeaderCounts: a journal left by a stopped station
+// (replayed later in the open) may be what puts them right.
+uint16_t OpenDataAndIndex(Fileblock* fb, const BaseNameParts& parts, bool denyNone, bool& countsPlausible) {
   uint16_t error = OpenStoreFile(fb->dataFile, FileNameWithExtension(parts.data, "DAT"), fb->readOnly, denyNone);
   if (error != kNoError) return error;
   DataHeader header;
   error = ReadDataHeader(fb, header);
+  // A data file shorter than its header is damaged, not unreadable.
+  if (error == kFileReadError) return kFileDefect;
   if (error != kNoError) return error;
   if ((header.keyCount & 0xFF) > kMaxKeys) return kTooManyKeys;
   // A record length outside 22.. cannot come from CreateFileblock: the
   // header is damaged, and record access would address nonsense.
   if (header.recordLength < kMinRecordLength) return kFileDefect;
-  if (!PlausibleSlots(header.freeHead, header.freeCount, header.slotCount)) return kFileDefect;
   fb->keyCount = static_cast<uint8_t>(header.keyCount);
   fb->sections.assign(static_cast<size_t>(fb->keyCount) + 1, SectionHeader{});
   SectionHeader& data = fb->sections[0];
@@ -125,6 +168,8 @@ uint16_t OpenDataAndIndex(Fileblock* fb, const BaseNameParts& parts, bool denyNo
       SectionHeader& section = fb->sections[key];
       section.sectionOffset = offset;
       error = ReadKeyHeader(fb, key);
+      // An index cut inside its key headers: the rebuild makes it anew.
+      if (error == kFileReadError) return kFileDefect;
       if (error != kNoError) return error;
       const int32_t pageSize = section.slotSize;
       if (pageSize < 6 || (pageSize - 6) % kPageEntries != 0) return kPageSizeIncompatible;
@@ -140,19 +185,13 @@ uint16_t OpenDataAndIndex(Fileblock* fb, const BaseNameParts& parts, bool denyNo
       section.sequentialAllowed = Globals().sequentialDefault;
     }
     fb->indexRecordSize = offset;
-    // Every key's pages lie in the index records the file holds: a slot
-    // count beyond them (a cut file, a damaged header) would make the next
-    // page allocation extend the file up to there.
-    uint64_t indexSize = 0;
-    error = StoreFileSize(fb->indexFile, indexSize);
-    if (error != kNoError) return error;
-    const uint64_t records = indexSize / static_cast<uint64_t>(offset);
-    const int32_t pagesInFile = records == 0 ? 0 : static_cast<int32_t>(std::min<uint64_t>(records - 1, INT32_MAX));
-    for (int key = 1; key <= fb->keyCount; ++key) {
-      if (!PlausibleKeyHeader(fb->sections[key].Image(), pagesInFile)) return kFileDefect;
-    }
   }
+  error = CheckHeaderCounts(fb);
+  if (error != kNoError && error != kFileDefect) return error;
+  countsPlausible = error == kNoError;
   if (header.updateFlag == 1) return kFileDefect;
+  MapStoreFile(fb->dataFile);
+  if (fb->keyCount > 0) MapStoreFile(fb->indexFile);
   return kNoError;
 }
 
@@ -175,12 +214,14 @@ void OpenFileblock(Fileblock*& fileblock, std::string_view baseName, bool readOn
   dialog.effectiveNetwork = effectiveNetwork;
   dialog.lockingNeeded = effectiveNetwork && !allReadOnly;
   const std::string dialogName = FileNameWithExtension(parts.data, "DIA");
+  bool countsPlausible = true;
   uint16_t error = OpenDialogFirst(fb.get(), dialogName.c_str(), network, allReadOnly, dialog);
-  if (error == kNoError) error = OpenDataAndIndex(fb.get(), parts, effectiveNetwork);
+  if (error == kNoError) error = OpenDataAndIndex(fb.get(), parts, effectiveNetwork, countsPlausible);
   if (error == kNoError) {
     fb->updated = false;
     Globals().openList.insert(Globals().openList.begin(), fb.get());
     error = OpenDialogFinish(fb.get(), network, allReadOnly, dialog);
+    if (error == kNoError && !countsPlausible) error = RereadHeaders(fb.get());
     if (error != kNoError) Globals().openList.erase(Globals().openList.begin());
   }
   if (error != kNoError) {

@@ -15,17 +15,6 @@ namespace {
 
 bool IsKeyLookupError(uint16_t error) { return error == kNoError || (error >= 10200 && error <= 10299); }
 
-// Save mode: each change reaches the files before the call returns; the
-// journal goes first (write-ahead), then pages and headers.
-uint16_t WriteThroughInSaveMode(Fileblock* fb, uint16_t keyNumber) {
-  if (!fb->saveMode) return kNoError;
-  uint16_t error = JournalHeader(fb, keyNumber);
-  if (error == kNoError) error = SyncJournal(fb);
-  if (error == kNoError) error = WriteChangedPagesAndKeyHeaders(fb, false);
-  if (error == kNoError && !IsNetworked(fb)) error = FlushStoreFile(fb->indexFile, false);
-  return error;
-}
-
 }  // namespace
 
 void FindKey(Fileblock* fb, uint16_t keyNumber, int32_t& recordNumber, std::string_view key) {
@@ -70,10 +59,10 @@ void AddKey(Fileblock* fb, uint16_t keyNumber, int32_t recordNumber, std::string
   if (entry[0] > fb->sections[keyNumber].keyLength) return call.Fail(kKeyTooLong);
   uint16_t error = MarkUpdated(fb);
   if (error != kNoError) return call.Fail(error);
-  BeginOperation(fb);
+  error = BeginOperation(fb);
+  if (error != kNoError) return call.Fail(error);
   fb->sections[keyNumber].positionValid = false;
   error = InsertIntoTree(fb, keyNumber, entry, recordNumber);
-  if (error == kNoError) error = WriteThroughInSaveMode(fb, keyNumber);
   error = EndOperation(fb, error, kSaveModeAddKey);
   if (error != kNoError) call.Fail(error);
 }
@@ -83,10 +72,10 @@ void DeleteKey(Fileblock* fb, uint16_t keyNumber, int32_t recordNumber, std::str
   if (!call.Enter(fb, Entry{.changes = true, .keyNumber = keyNumber})) return;
   uint16_t error = MarkUpdated(fb);
   if (error != kNoError) return call.Fail(error);
-  BeginOperation(fb);
+  error = BeginOperation(fb);
+  if (error != kNoError) return call.Fail(error);
   fb->sections[keyNumber].positionValid = false;
   error = RemoveFromTree(fb, keyNumber, MakeKeyString(key), recordNumber);
-  if (error == kNoError) error = WriteThroughInSaveMode(fb, keyNumber);
   error = EndOperation(fb, error, kSaveModeDeleteKey);
   if (error != kNoError) call.Fail(error);
 }

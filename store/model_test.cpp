@@ -5,7 +5,9 @@
 #include <random>
 #include <set>
 
+#include "platform/files.h"
 #include "store/check.h"
+#include "store/crashing_files_testing.h"
 #include "store/store_testing.h"
 
 namespace kaliven::test {
@@ -21,13 +23,41 @@ struct Model {
 
 bool LongTests() { return std::getenv("KALIVEN_LONG_TESTS") != nullptr; }
 
-class ModelTest : public StoreTest, public ::testing::WithParamInterface<bool> {
+// Plain: no save mode. SaveMode: every call its own sequence. Locked: save
+// mode with a network descriptor, changes in locked sequences of random
+// length, some of them rolled back by an I/O error.
+enum class Mode { Plain, SaveMode, Locked };
+
+// The journal and its rules run as ever; only the waits for the disk are
+// left out (a flush has nothing to add where no power is cut), so that long
+// runs stay quick. Reads go through the file services, so that a test can
+// make one fail.
+class FlushFreeFiles : public CrashingFiles {
+ public:
+  uint16_t Commit(platform::Handle) override { return 0; }
+  uint16_t CommitData(platform::Handle) override { return 0; }
+};
+
+class ModelTest : public StoreTest, public ::testing::WithParamInterface<Mode> {
  protected:
   void Run(uint32_t seed, int operations) {
-    const bool saveMode = GetParam();
+    const Mode mode = GetParam();
+    const bool saveMode = mode != Mode::Plain;
+    const bool locked = mode == Mode::Locked;
+    FlushFreeFiles files;
+    platform::SetFiles(&files);
     Create("MODEL", kLength, {{4, 0}, {6, 1}});
-    Fileblock* fb = Open("MODEL", saveMode);
+    Fileblock* fb = Open("MODEL", saveMode, locked);
     Model model;
+    Model atLock;  // the model when the running sequence began
+    bool holding = false;
+    int rolledBack = 0;
+    auto endSequence = [&] {
+      if (!holding) return;
+      UnlockFileblock(fb);
+      ASSERT_STORE_OK();
+      holding = false;
+    };
     std::mt19937 random(seed);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
     auto randomKey = [&](int maxLength) {
@@ -44,6 +74,36 @@ class ModelTest : public StoreTest, public ::testing::WithParamInterface<bool> {
     for (int step = 0; step < operations; ++step) {
       const int what = pick(100);
       SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+      const bool changes = what < 83;
+      if (locked && changes) {
+        if (holding && pick(12) == 0) endSequence();
+        if (!holding) {
+          LockFileblock(fb);
+          ASSERT_STORE_OK();
+          holding = true;
+          atLock = model;
+        }
+        if (pick(150) == 0) {
+          // The next read fails: a change that needs one rolls back the
+          // whole sequence.
+          const int32_t n = anyRecord();
+          if (n == 0) continue;
+          const std::string key = randomKey(3);
+          files.FailNth(CrashingFiles::Operation::Read, files.Count(CrashingFiles::Operation::Read) + 1,
+                        platform::dos::kDriveNotReady, false);
+          AddKey(fb, 2, n, key);
+          files.Reset();
+          if (!StoreOk && StoreErrorClass() == 3) {
+            model = atLock;
+            ++rolledBack;
+            continue;
+          }
+          // Nothing had to be read: the key is there (or was a duplicate).
+          ASSERT_TRUE(StoreOk || StoreError == 10230) << StoreError;
+          if (StoreOk) model.duplicates.emplace(key, n);
+          continue;
+        }
+      }
       if (what < 25) {
         const auto record = MakeRecord(kLength, randomKey(30));
         int32_t n = 0;
@@ -151,34 +211,43 @@ class ModelTest : public StoreTest, public ::testing::WithParamInterface<bool> {
         ASSERT_STORE_OK();
         ASSERT_EQ(read, model.records[n]);
       } else if (what < 97) {
-        CloseFileblock(fb);
+        CloseFileblock(fb);  // ends a locked sequence with its commit
         ASSERT_STORE_OK();
-        fb = Open("MODEL", saveMode);
+        holding = false;
+        fb = Open("MODEL", saveMode, locked);
       } else {
         ASSERT_EQ(UsedRecords(fb), static_cast<int32_t>(model.records.size()));
       }
       if (step % 1500 == 1499) {
+        endSequence();
         FlushFileblock(fb);
         const auto faults = CheckFileblock(Dos("MODEL"));
         ASSERT_TRUE(faults.empty()) << faults.front();
       }
     }
     CloseFileblock(fb);
+    platform::SetFiles(nullptr);
     const auto faults = CheckFileblock(Dos("MODEL"));
     ASSERT_TRUE(faults.empty()) << faults.front();
+    if (locked && operations >= 20000) {
+      EXPECT_GT(rolledBack, 0);
+    }
   }
 };
 
 TEST_P(ModelTest, RandomOperationsMatchTheModel) {
-  const int operations = GetParam() ? 500 : 20000;
-  Run(20260101, operations);
+  Run(20260101, 20000);
   if (LongTests()) {
-    for (uint32_t seed = 1; seed <= 20; ++seed) Run(seed, 100000);
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+      Run(seed, 100000);
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ModelTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& mode) { return mode.param ? "SaveMode" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Modes, ModelTest, ::testing::Values(Mode::Plain, Mode::SaveMode, Mode::Locked),
+                         [](const ::testing::TestParamInfo<Mode>& mode) {
+                           return mode.param == Mode::Plain ? "Plain" : mode.param == Mode::SaveMode ? "SaveMode" : "Locked";
+                         });
 
 }  // namespace
 }  // namespace kaliven::test

@@ -12,10 +12,20 @@
 //   read lock                       3 + n * s              s                 768 ms
 //   repair during a read lock       3 and 3 + (n + 1) * s  n * s, (M - n) * s one attempt
 //   initialising the slots at open  3 + s                  M * s             one attempt
+//   station n's fileblock is open   2^30 + n               1                 one attempt
 //
 // The exclusive lock conflicts with every other lock of another station;
 // read locks of different stations conflict neither with each other nor
-// with the open lock; two open locks conflict. A lock attempt that fails is
+// with the open lock; two open locks conflict. The station lock lies far
+// beyond the slot area and the journal: a station holds it from the open of
+// its fileblock to the close (or the end of the process), so that a second
+// process that opens with the same NodeId gets a class-2 error (10355) and
+// retries until the first is gone. Read-only stations take none (they
+// write nothing, and refresh everything at each read lock instead of
+// trusting their slot). Two processes of one NodeId would share
+// a slot: neither would hear of the other's changes, and the second would
+// overwrite what the first had written (a record handed out twice, a key
+// lost). A lock attempt that fails is
 // retried every 123 ms (a sleep on the process clock) until the timeout.
 //
 // A station's life with a networked fileblock:
@@ -54,6 +64,7 @@ namespace kaliven::store {
 namespace {
 
 constexpr uint32_t kSlotAreaStart = 3;
+constexpr uint32_t kStationLockBase = uint32_t{1} << 30;
 constexpr uint16_t kSlotAreaMarker = 2000;
 // The one-piece read of a refresh under the exclusive lock is kept to what
 // DOS reads in one go into a small buffer.
@@ -221,7 +232,7 @@ uint16_t Refresh(Fileblock* fb, bool exclusive) {
     return error;
   }
   if (valid) {
-    if (net.refreshEverything) {
+    if (net.refreshEverything || fb->readOnly) {
       slot = AllOnes(fb);
       net.refreshEverything = false;
     }
@@ -260,10 +271,20 @@ uint16_t WriteBackLocked(Fileblock* fb) {
   NetworkDescriptor& net = *fb->network;
   if (fb->readOnly) return kNoError;
   if (fb->saveMode) {
-    // Every operation has written its pages and headers already; the slot
-    // area was overwritten by the journal and is written again in full.
+    // The lock's sequence reaches the files and the disk; then the slot
+    // area, written again in full, takes the journal's place.
+    const uint16_t error = CommitLockedSequence(fb);
+    if (error != kNoError) {
+      // What this station caches may be ahead of the files now.
+      net.refreshEverything = true;
+      ThePageStack().ReleaseAll(fb);
+    }
+    // A journal that could not be replayed stays for the next station.
+    if (fb->journal.repairPending) return error;
     net.slotRewritePending = false;
-    return Announce(fb, AllOnes(fb));
+    uint16_t announced = Announce(fb, AllOnes(fb));
+    if (announced == kNoError) announced = DropJournalForSlotArea(fb, SlotAreaFileSize(fb));
+    return error != kNoError ? error : announced;
   }
   if (!fb->updated) return kNoError;
   Slot bits(net.slotSize, 0);
@@ -407,6 +428,14 @@ uint16_t OpenDialogFinish(Fileblock* fb, bool network, bool allReadOnly, DialogO
       // no exclusive lock covers: refused like 0.
       if (NodeId == 0 || NodeId > Globals().maxNodeId) return kTooManyAccesses;
       net.nodeId = NodeId;
+      // A read-only station writes nothing into the slot area, so it may
+      // share its NodeId with a station that writes (a plan of the engine
+      // beside that node's run): it takes no station lock, and Refresh
+      // treats every section as changed for it, because the other station
+      // clears the shared slot of its own changes.
+      if (!fb->readOnly && LockRegionWithRetry(fb, kStationLockBase + NodeId, 1, 0) != kNoError) {
+        return kOpenLockPrevents;
+      }
     }
   }
 
@@ -453,14 +482,25 @@ void OpenDialogCleanup(Fileblock* fb, DialogOpen& state) {
 
 uint16_t WriteBackAndAnnounce(Fileblock* fb) { return WriteBackLocked(fb); }
 
+// Unlock, a downgrade to a read lock and a close all end the exclusive lock
+// the same way: write back and announce, then release the slot area. In
+// save mode the lock is released even when the write-back failed: the
+// sequence was rolled back (or its journal waits for the next station).
+uint16_t WriteBackAndReleaseExclusive(Fileblock* fb) {
+  const uint16_t error = WriteBackLocked(fb);
+  if (error != kNoError && !fb->saveMode) return error;
+  if (UnlockExclusive(fb) != kNoError) return error != kNoError ? error : kUnlockFailed;
+  fb->network->locked = false;
+  if (Globals().networkType != 0) fb->updated = false;
+  return error;
+}
+
 uint16_t ReleaseLocksForClose(Fileblock* fb) {
   NetworkDescriptor& net = *fb->network;
   if (net.allReadOnly) return kNoError;
   if (net.locked) {
-    uint16_t error = WriteBackLocked(fb);
-    if (error == kNoError) error = UnlockExclusive(fb);
+    const uint16_t error = WriteBackAndReleaseExclusive(fb);
     if (error != kNoError) return error;
-    net.locked = false;
   }
   if (net.readLocked) {
     if (UnlockOwnSlot(fb) != kNoError) return kUnlockFailed;
@@ -495,9 +535,9 @@ void LockFileblock(Fileblock* fb) {
     if (error != kNoError) UnlockExclusive(fb);
   }
   if (error == kNoError && fb->saveMode) {
-    // The journal of this lock's operations takes the place of the slots.
+    // The journal of this lock's changes takes the place of the slots. No
+    // flush: until a checkpoint reaches the disk, a lost cut is harmless.
     error = TruncateStoreFile(fb->dialogFile, 1);
-    if (error == kNoError && Globals().networkType == 0) error = FlushStoreFile(fb->dialogFile, false);
     if (error != kNoError) UnlockExclusive(fb);
   }
   if (error == kNoError) {
@@ -509,20 +549,6 @@ void LockFileblock(Fileblock* fb) {
   call.Fail(error);
 }
 
-namespace {
-
-// Unlock and a downgrade to a read lock both end the exclusive lock the same
-// way: write back and announce, then release the slot area.
-uint16_t WriteBackAndReleaseExclusive(Fileblock* fb) {
-  const uint16_t error = WriteBackLocked(fb);
-  if (error != kNoError) return error;
-  if (UnlockExclusive(fb) != kNoError) return kUnlockFailed;
-  fb->network->locked = false;
-  if (Globals().networkType != 0) fb->updated = false;
-  return kNoError;
-}
-
-}  // namespace
 
 void UnlockFileblock(Fileblock* fb) {
   StoreCall call;

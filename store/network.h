@@ -48,5 +48,7 @@ uint16_t ReleaseLocksForClose(Fileblock* fb);
 // (UnlockFileblock's write-back; in save mode the slot area is written
 // again with all ones for every other station).
 uint16_t WriteBackAndAnnounce(Fileblock* fb);
+// Ends the exclusive lock: write-back and announcement, then the release.
+uint16_t WriteBackAndReleaseExclusive(Fileblock* fb);
 
 }  // namespace kaliven::store

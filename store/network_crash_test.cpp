@@ -14,6 +14,7 @@
 #include "platform/child_process_testing.h"
 #include "store/check.h"
 #include "store/network_testing.h"
+#include "store/sequences_testing.h"
 
 namespace kaliven::test {
 namespace {
@@ -31,154 +32,32 @@ std::string Text(const char* format, int a, int b = 0) {
 // ---------------------------------------------------------------------------
 // The killed station
 
-// What a caller can see, kept by the test for every step of a script.
-struct Entry {
-  int version = 0;
-  bool record = false;
-  bool key1 = false;
-  bool key2 = false;
-};
-using Model = std::map<int, Entry>;
-
-std::string RecordText(int id, int version) { return Text("R%d.%d", id, version); }
-std::string Key1(int id) { return Text("K%d", id); }
-std::string Key2(int id) { return Text("D%d", id % 4); }
-
-std::string ContentsOf(const Model& model) {
-  std::vector<std::vector<std::string>> lists(3);
-  for (const auto& [id, entry] : model) {
-    const std::string text = RecordText(id, entry.version);
-    if (entry.record) lists[0].push_back(text);
-    if (entry.key1) lists[1].push_back(Key1(id) + "=" + text);
-    if (entry.key2) lists[2].push_back(Key2(id) + "=" + text);
-  }
-  return ContentsText(lists);
-}
-
-// One locked change: a new record with its keys, a record removed with its
-// keys, or a record rewritten.
-struct Change {
-  enum Kind { Add, Remove, Rewrite } kind;
-  int id;
-  int version;  // Rewrite: the new version
-};
-
-// Runs one change on a station; after every store call that changed
-// something, step() is told (0 when all is well).
-int RunChange(Fileblock* fb, const Change& change, const std::function<void()>& step) {
-  LockRetrying(fb);
-  if (!StoreOk) return 10;
-  int32_t n = 0;
-  if (change.kind != Change::Add) {
-    FindKey(fb, 1, n, Key1(change.id));
-    if (!StoreOk) return 11;
-  }
-  auto record = MakeRecord(NetworkStoreTest::kLength, RecordText(change.id, change.version));
-  auto check = [&](int code) {
-    if (!StoreOk) return code;
-    step();
-    return 0;
-  };
-  int error = 0;
-  switch (change.kind) {
-    case Change::Add:
-      AddRecord(fb, n, record.data());
-      if ((error = check(12)) != 0) return error;
-      AddKey(fb, 1, n, Key1(change.id));
-      if ((error = check(13)) != 0) return error;
-      AddKey(fb, 2, n, Key2(change.id));
-      if ((error = check(14)) != 0) return error;
-      break;
-    case Change::Remove:
-      DeleteKey(fb, 2, n, Key2(change.id));
-      if ((error = check(15)) != 0) return error;
-      DeleteKey(fb, 1, n, Key1(change.id));
-      if ((error = check(16)) != 0) return error;
-      DeleteRecord(fb, n);
-      if ((error = check(17)) != 0) return error;
-      break;
-    case Change::Rewrite:
-      PutRecord(fb, n, record.data(), true);
-      if ((error = check(18)) != 0) return error;
-      break;
-  }
-  UnlockRetrying(fb);
-  return StoreOk ? 0 : 19;
-}
-
-// A script of changes from the model, and the contents after each step.
-struct Script {
-  std::vector<Change> changes;
-  std::vector<std::string> states;  // states[i]: after i steps
-  std::vector<Model> models;
-};
-
-Script MakeScript(const Model& start, std::mt19937& random, int& nextId, int count) {
-  Script script;
-  Model model = start;
-  script.states.push_back(ContentsOf(model));
-  script.models.push_back(model);
-  auto record = [&] {
-    script.states.push_back(ContentsOf(model));
-    script.models.push_back(model);
-  };
-  for (int i = 0; i < count; ++i) {
-    const int what = static_cast<int>(random() % 10);
-    // Only complete entries are removed or rewritten: a change cut short
-    // by a kill leaves a record without keys (or keys without a record
-    // behind them) that stays as it is.
-    std::vector<int> complete;
-    for (const auto& [id, entry] : model) {
-      if (entry.record && entry.key1 && entry.key2) complete.push_back(id);
-    }
-    if (complete.empty() || (what < 5 && complete.size() < 60)) {
-      const int id = nextId++;
-      script.changes.push_back({Change::Add, id, 0});
-      Entry& entry = model[id];
-      entry.record = true;
-      record();
-      entry.key1 = true;
-      record();
-      entry.key2 = true;
-      record();
-      continue;
-    }
-    const int id = complete[random() % complete.size()];
-    const auto it = model.find(id);
-    if (what < 7) {
-      script.changes.push_back({Change::Remove, id, it->second.version});
-      it->second.key2 = false;
-      record();
-      it->second.key1 = false;
-      record();
-      model.erase(it);
-      record();
-    } else {
-      script.changes.push_back({Change::Rewrite, id, it->second.version + 1});
-      ++it->second.version;
-      record();
-    }
-  }
-  return script;
-}
-
 class KilledStationTest : public NetworkStoreTest {};
 
+// A station runs scripts of the programs' sequences (the editor's add,
+// update and delete, the engine's marker write) and is killed at a random
+// moment; the next station finds every set as it was before the sequence
+// that was running or as that sequence left it.
 TEST_F(KilledStationTest, AKilledStationLeavesTheStateBeforeOrAfterItsChange) {
-  CreateNet();
+  const std::string base = Dos("SETS");
+  SetModel model = InitialSets(40);
+  BuildSets(base, model);
   const int trials = LongTests() ? 1000 : 60;
   std::mt19937 random(20261222);
-  Model model;
-  int nextId = 1;
-  const std::string base = Dos("NET");
   for (int trial = 0; trial < trials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    const Script script = MakeScript(model, random, nextId, 12);
-    const int steps = static_cast<int>(script.states.size()) - 1;
-    // Killed once it has reported so many steps, a moment later: anywhere
-    // in the next step, mostly.
+    std::vector<Sequence> script;
+    std::vector<SetModel> models{model};
+    for (int i = 0; i < 12; ++i) {
+      script.push_back(RandomSequence(random, models.back()));
+      models.push_back(Applied(models.back(), script.back()));
+    }
+    const int steps = static_cast<int>(script.size());
+    // Killed once it has reported so many sequences, a moment later:
+    // anywhere in the next one, mostly (its calls, or the commit at its
+    // unlock).
     const int killAfter = static_cast<int>(random() % static_cast<uint32_t>(steps));
-    const long delayNs = static_cast<long>(random() % 150000);
+    const long delayNs = static_cast<long>(random() % 400000);
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     const pid_t child = fork();
@@ -188,15 +67,13 @@ TEST_F(KilledStationTest, AKilledStationLeavesTheStateBeforeOrAfterItsChange) {
       Fileblock* fb = nullptr;
       OpenFileblock(fb, base, false, false, true, true);
       if (!StoreOk) _exit(2);
-      auto step = [&] {
+      for (const Sequence& sequence : script) {
+        if (const int failed = RunSequence(fb, sequence); failed != 0) {
+          std::fprintf(stderr, "station 1: call %d failed: store error %u\n", failed, StoreError);
+          _exit(10 + failed);
+        }
         const char byte = 's';
         if (write(pipeEnds[1], &byte, 1) != 1) _exit(3);
-      };
-      for (const Change& change : script.changes) {
-        if (const int error = RunChange(fb, change, step); error != 0) {
-          std::fprintf(stderr, "station 1: failure %d: store error %u\n", error, StoreError);
-          _exit(error);
-        }
       }
       _exit(0);
     }
@@ -214,18 +91,18 @@ TEST_F(KilledStationTest, AKilledStationLeavesTheStateBeforeOrAfterItsChange) {
     ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
         << "the station failed on its own: " << WEXITSTATUS(status);
 
-    Fileblock* fb = OpenAs(2, true);
+    Fileblock* fb = OpenAs(2, true, "SETS");
     ASSERT_NE(fb, nullptr);
-    const std::string seen = VisibleContents(fb, kLength, 2);
+    const std::string seen = SeenSets(fb);
     CloseFileblock(fb);
     const auto faults = CheckFileblock(base);
     ASSERT_TRUE(faults.empty()) << faults.front();
-    if (seen == script.states[static_cast<size_t>(reported)]) {
-      model = script.models[static_cast<size_t>(reported)];
+    if (seen == ExpectedSets(models[static_cast<size_t>(reported)])) {
+      model = models[static_cast<size_t>(reported)];
     } else {
-      ASSERT_LT(reported, steps) << seen << "\n" << script.states.back();
-      ASSERT_EQ(seen, script.states[static_cast<size_t>(reported) + 1]) << "after " << reported << " steps";
-      model = script.models[static_cast<size_t>(reported) + 1];
+      ASSERT_LT(reported, steps) << seen;
+      ASSERT_EQ(seen, ExpectedSets(models[static_cast<size_t>(reported) + 1])) << "after " << reported << " sequences";
+      model = models[static_cast<size_t>(reported) + 1];
     }
   }
 }

@@ -305,7 +305,10 @@ TEST_F(NetworkTest, SaveModeKeepsTheJournalInTheDialogFileWhileLocked) {
   AddKey(one, 1, n, "KEY001");
   AddKey(one, 2, n, "DEST");
   ASSERT_STORE_OK();
-  EXPECT_EQ(Dialog().size(), 1u);
+  // The journal of the whole locked sequence, and nothing in the files yet.
+  EXPECT_GT(Dialog().size(), 34u);
+  EXPECT_EQ(Dialog().substr(1, 2), std::string("\xE8\x03", 2)) << "a header entry first";
+  EXPECT_EQ(ReadFile(Host("NET.DAT")).size(), static_cast<size_t>(kLength)) << "the record waits for the unlock";
   UnlockFileblock(one);
   ASSERT_STORE_OK();
   const std::string dialog = Dialog();
@@ -331,7 +334,7 @@ TEST_F(NetworkTest, TheDialogFileAtOpen) {
       {"valid is kept", true, marked, false, 0, marked},
       {"marker alone: empty journal", true, std::string(1, '\0') + "\xD0\x07", false, 0, ""},
       {"slot area cut short", true, valid.substr(0, 100), false, 0, ""},
-      {"no marker, no journal", true, std::string(254, '\0'), false, 10180, std::string(254, '\0')},
+      {"no marker, no journal: nothing to replay", true, std::string(254, '\0'), false, 0, ""},
       {"read-only, valid", true, valid, true, 0, valid},
       {"read-only, fresh", true, std::string(1, '\0'), true, 0, std::string(1, '\0')},
       {"read-only, needs repair", true, valid.substr(0, 100), true, 10440, valid.substr(0, 100)},
@@ -489,13 +492,16 @@ TEST_F(NetworkTest, AJournalLeftByAStoppedStationIsReplayed) {
       crashing.CrashAfterWrite(k);
       platform::SetFiles(&crashing);
       change(fb);
-      return 0;  // finished without unlocking: the exit leaves the lock
+      UnlockFileblock(fb);  // the change reaches the files here
+      return StoreOk ? 0 : 1;
     });
     const int code = child.Wait();
     ASSERT_TRUE(code == 0 || code == CrashingFiles::kCrashExit) << code;
     const auto stopped = files();
-    ASSERT_NE(stopped[2].substr(1, 2), std::string("\xD0\x07", 2)) << "the slot area is gone while locked";
-    if (stopped[2].size() > 34) sawJournal = true;
+    // Stopped with its journal on the disk and the files half written.
+    if (code != 0 && stopped[2].size() > 254 && stopped[2].substr(1, 2) != std::string("\xD0\x07", 2)) {
+      sawJournal = true;
+    }
     for (const Path path : {Path::Open, Path::Read, Path::Lock, Path::Early}) {
       SCOPED_TRACE("repaired by " + std::to_string(static_cast<int>(path)));
       restore(stopped);
@@ -521,7 +527,12 @@ TEST_F(NetworkTest, AJournalLeftByAStoppedStationIsReplayed) {
       if (code == 0) {
         EXPECT_EQ(seen, after);
       }
-      EXPECT_EQ(Dialog().size(), 254u);
+      // The slot area is back (a station stopped before it cut the file to
+      // the slot area leaves the journal's tail behind it, which the next
+      // lock cuts away).
+      const std::string dialog = Dialog();
+      EXPECT_GE(dialog.size(), 254u);
+      EXPECT_EQ(dialog.substr(1, 2), std::string("\xD0\x07", 2));
       CloseFileblock(fb);
       const auto faults = CheckFileblock(Dos("NET"));
       EXPECT_TRUE(faults.empty()) << faults.front();
@@ -529,6 +540,75 @@ TEST_F(NetworkTest, AJournalLeftByAStoppedStationIsReplayed) {
     if (code == 0 || HasFailure()) break;
   }
   EXPECT_TRUE(sawJournal);
+}
+
+}  // namespace
+}  // namespace kaliven::test
+
+namespace kaliven::test {
+namespace {
+
+// A second open with a NodeId that is open already waits its turn (class
+// 2), in this process or another; other stations are not held up, and a
+// read-only or all-read-only open takes no station.
+TEST_F(NetworkTest, OneStationPerNodeId) {
+  Fileblock* first = OpenAs(5, true);
+  ASSERT_NE(first, nullptr);
+  NodeId = 5;
+  Fileblock* second = nullptr;
+  OpenFileblock(second, Dos("NET"), false, false, true, true);
+  EXPECT_STORE_ERROR(10355);
+  EXPECT_EQ(StoreErrorClass(), 2);
+  EXPECT_EQ(second, nullptr);
+  Fileblock* other = OpenAs(6, true);
+  EXPECT_NE(other, nullptr);
+  NodeId = 5;
+  Fileblock* reader = nullptr;
+  OpenFileblock(reader, Dos("NET"), true, true, false, true);
+  EXPECT_STORE_OK();
+  CloseFileblock(reader);
+  CloseFileblock(first);
+  second = OpenAs(5, true);
+  EXPECT_NE(second, nullptr);
+  CloseFileblock(second);
+  CloseFileblock(other);
+}
+
+// A read-only station (kaliven --plan) may share the NodeId of a station
+// that writes: it opens at once, writes nothing into the dialog file, and
+// sees that station's changes although they are never announced to the
+// slot they share.
+TEST_F(NetworkTest, AReadOnlyStationSharesTheNodeIdOfAWriter) {
+  Fileblock* writer = OpenAs(5, true);
+  ASSERT_NE(writer, nullptr);
+  AddWithKeys(writer, "first", "KEY001", "DEST");
+  NodeId = 5;
+  Fileblock* reader = nullptr;
+  OpenFileblock(reader, Dos("NET"), true, false, false, true);
+  ASSERT_STORE_OK();
+  EXPECT_EQ(clock_.TotalSleptMs(), 0u) << "no wait for the writer's station";
+  int32_t n = 0;
+  FindKey(reader, 1, n, "KEY001");
+  ASSERT_STORE_OK();
+  EXPECT_EQ(UsedRecords(reader), 1);
+
+  const int32_t second = AddWithKeys(writer, "second", "KEY002", "DEST");
+  const std::string dialog = Dialog();
+  FindKey(reader, 1, n, "KEY002");
+  EXPECT_STORE_OK();
+  EXPECT_EQ(n, second);
+  EXPECT_EQ(UsedRecords(reader), 2);
+  std::vector<uint8_t> record(kLength);
+  GetRecord(reader, second, record.data());
+  EXPECT_STORE_OK();
+  EXPECT_EQ(Dialog(), dialog) << "the reader writes nothing";
+
+  // A second writer of that NodeId still waits its turn.
+  Fileblock* twin = nullptr;
+  OpenFileblock(twin, Dos("NET"), false, false, true, true);
+  EXPECT_STORE_ERROR(10355);
+  CloseFileblock(reader);
+  CloseFileblock(writer);
 }
 
 }  // namespace

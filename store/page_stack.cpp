@@ -19,9 +19,11 @@ uint64_t PageOffset(const Fileblock& owner, uint16_t keyNumber, int32_t pageNumb
 
 }  // namespace
 
+// Never destroyed: the store's exit hook closes fileblocks (and writes
+// their pages) after the destructors of function-local statics have run.
 PageStack& ThePageStack() {
-  static PageStack stack;
-  return stack;
+  static PageStack* stack = new PageStack();
+  return *stack;
 }
 
 size_t PageStack::PageIdHash::operator()(const PageId& id) const {
@@ -73,7 +75,6 @@ void PageStack::Forget(PageNode* node) {
   if (node->owner != nullptr) index_.erase(PageId{node->owner, node->keyNumber, node->pageNumber});
   node->owner = nullptr;
   node->changed = false;
-  node->journaled = false;
   MakeOldest(node);
 }
 
@@ -95,7 +96,6 @@ uint16_t PageStack::FreeNode(PageNode*& node) {
   }
   if (node->owner != nullptr) index_.erase(PageId{node->owner, node->keyNumber, node->pageNumber});
   node->owner = nullptr;
-  node->journaled = false;
   return kNoError;
 }
 
@@ -122,7 +122,6 @@ uint16_t PageStack::Fetch(Fileblock* owner, uint16_t keyNumber, int32_t pageNumb
   node->keyNumber = keyNumber;
   node->pageNumber = pageNumber;
   node->changed = false;
-  node->journaled = false;
   index_[PageId{owner, keyNumber, pageNumber}] = node;
   MakeNewest(node);
   return kNoError;
@@ -137,7 +136,6 @@ uint16_t PageStack::TakeForNewPage(Fileblock* owner, uint16_t keyNumber, int32_t
   node->keyNumber = keyNumber;
   node->pageNumber = pageNumber;
   node->changed = false;
-  node->journaled = false;
   node->page.count = 0;
   node->page.leftChild = 0;
   index_[PageId{owner, keyNumber, pageNumber}] = node;
@@ -147,10 +145,6 @@ uint16_t PageStack::TakeForNewPage(Fileblock* owner, uint16_t keyNumber, int32_t
 
 uint16_t PageStack::Write(PageNode* node) {
   Fileblock* owner = node->owner;
-  if (node->journaled) {
-    const uint16_t error = SyncJournal(owner);
-    if (error != kNoError) return error;
-  }
   const SectionHeader& key = owner->sections[node->keyNumber];
   uint8_t buffer[PageSizeForKeyLength(kMaxKeyLen)];
   PackPage(node->page, key.keyLength, buffer);
@@ -202,10 +196,6 @@ bool PageStack::HasChangedPages(const Fileblock* owner) const {
     if (node->owner == owner && node->changed) return true;
   }
   return false;
-}
-
-void PageStack::ClearJournaledMarks() {
-  for (const auto& node : nodes_) node->journaled = false;
 }
 
 }  // namespace kaliven::store

@@ -32,7 +32,6 @@ struct PageNode {
   uint16_t keyNumber = 0;
   int32_t pageNumber = 0;
   bool changed = false;    // must be written
-  bool journaled = false;  // image already in the journal of the running operation
   Page page;
 };
 
@@ -52,8 +51,8 @@ class PageStack {
   uint16_t Fetch(Fileblock* owner, uint16_t keyNumber, int32_t pageNumber, PageNode*& node);
   // A node for a page just allocated (nothing is read; the page is empty).
   uint16_t TakeForNewPage(Fileblock* owner, uint16_t keyNumber, int32_t pageNumber, PageNode*& node);
-  // Packs and writes the node's page (the journal goes first when it holds
-  // the page's image).
+  // Packs and writes the node's page (into the pending runs while a
+  // save-mode sequence runs).
   uint16_t Write(PageNode* node);
   // Writes every changed page of owner; with release the nodes become free.
   uint16_t WriteBack(Fileblock* owner, bool release);
@@ -62,7 +61,6 @@ class PageStack {
   void ReleaseAll(Fileblock* owner);
   void ReleaseKey(Fileblock* owner, uint16_t keyNumber);
   bool HasChangedPages(const Fileblock* owner) const;
-  void ClearJournaledMarks();
 
  private:
   struct PageId {

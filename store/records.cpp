@@ -18,15 +18,6 @@ uint64_t RecordOffset(const Fileblock* fb, int32_t record) {
 
 uint32_t RecordLength(const Fileblock* fb) { return static_cast<uint32_t>(fb->recordLength()); }
 
-// AddRecord and DeleteRecord in save mode write the data header at once;
-// without a network the data file is flushed too.
-uint16_t WriteDataHeaderInSaveMode(Fileblock* fb) {
-  if (!fb->saveMode) return kNoError;
-  uint16_t error = WriteDataHeader(fb, 0);
-  if (error == kNoError && !IsNetworked(fb)) error = FlushStoreFile(fb->dataFile, false);
-  return error;
-}
-
 }  // namespace
 
 void AddRecord(Fileblock* fb, int32_t& recordNumber, const void* source) {
@@ -34,7 +25,8 @@ void AddRecord(Fileblock* fb, int32_t& recordNumber, const void* source) {
   if (!call.Enter(fb, Entry{.changes = true})) return;
   uint16_t error = MarkUpdated(fb);
   if (error != kNoError) return call.Fail(error);
-  BeginOperation(fb);
+  error = BeginOperation(fb);
+  if (error != kNoError) return call.Fail(error);
   SectionHeader& data = fb->data();
   const int32_t previousHead = data.freeHead;
   int32_t slot = 0;
@@ -42,7 +34,6 @@ void AddRecord(Fileblock* fb, int32_t& recordNumber, const void* source) {
   // The journal holds the header (and the reused slot's link) before the
   // record overwrites anything.
   if (error == kNoError) error = JournalHeader(fb, 0);
-  if (error == kNoError) error = SyncJournal(fb);
   if (error == kNoError) {
     error = WriteStoreFile(fb->dataFile, RecordOffset(fb, slot), source, RecordLength(fb));
     if (error != kNoError) {
@@ -55,7 +46,6 @@ void AddRecord(Fileblock* fb, int32_t& recordNumber, const void* source) {
       }
     }
   }
-  if (error == kNoError) error = WriteDataHeaderInSaveMode(fb);
   error = EndOperation(fb, error, kSaveModeAddRecord);
   if (error != kNoError) return call.Fail(error);
   recordNumber = slot;
@@ -91,11 +81,14 @@ void PutRecord(Fileblock* fb, int32_t recordNumber, const void* source, bool noL
   if (recordNumber < 0) return call.Fail(kRecordOutOfRange);
   // In save mode the record's old contents go to the journal first, so that
   // a station stopped in the middle of the write leaves the old record.
-  BeginOperation(fb);
-  uint16_t error = JournalRecordBytes(fb, recordNumber, RecordLength(fb));
-  if (error == kNoError) error = SyncJournal(fb);
+  uint16_t error = BeginOperation(fb);
+  if (error != kNoError) return call.Fail(error);
+  const bool journaled = JournalActive(fb);
+  error = JournalRecordBytes(fb, recordNumber, RecordLength(fb));
   if (error == kNoError) error = WriteStoreFile(fb->dataFile, RecordOffset(fb, recordNumber), source, RecordLength(fb));
-  if (error == kNoError && fb->saveMode && !IsNetworked(fb)) error = FlushStoreFile(fb->dataFile, false);
+  // Without a sequence (a networked fileblock written without its lock) the
+  // write goes straight to the file, flushed unless networked.
+  if (error == kNoError && fb->saveMode && !journaled && !IsNetworked(fb)) error = FlushStoreFile(fb->dataFile, false);
   error = EndOperation(fb, error, kSaveModePutRecord);
   if (error != kNoError) call.Fail(error);
 }
@@ -106,12 +99,11 @@ void DeleteRecord(Fileblock* fb, int32_t recordNumber) {
   if (recordNumber < 1 || recordNumber > fb->data().slotCount) return call.Fail(kRecordOutOfRange);
   uint16_t error = MarkUpdated(fb);
   if (error != kNoError) return call.Fail(error);
-  BeginOperation(fb);
+  error = BeginOperation(fb);
+  if (error != kNoError) return call.Fail(error);
   error = JournalHeader(fb, 0);
   if (error == kNoError) error = JournalRecordBytes(fb, recordNumber, 4);
-  if (error == kNoError) error = SyncJournal(fb);
   if (error == kNoError) error = FreeSlot(fb, 0, recordNumber);
-  if (error == kNoError) error = WriteDataHeaderInSaveMode(fb);
   error = EndOperation(fb, error, kSaveModeDeleteRecord);
   if (error != kNoError) call.Fail(error);
 }

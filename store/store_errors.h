@@ -21,6 +21,9 @@ constexpr uint16_t kSaveModeDeleteRecord = 10002;
 constexpr uint16_t kSaveModeAddKey = 10003;
 constexpr uint16_t kSaveModeDeleteKey = 10004;
 constexpr uint16_t kSaveModePutRecord = 10005;
+// The changes of a locked sequence could not be written at UnlockFileblock
+// and were rolled back.
+constexpr uint16_t kSaveModeUnlock = 10006;
 constexpr uint16_t kFileDefect = 10010;
 constexpr uint16_t kBadRecordLength = 10020;
 constexpr uint16_t kInsufficientMemory = 10030;

@@ -135,6 +135,9 @@ int32_t StoreInit(uint8_t networkType, int32_t memoryToKeepFree, uint16_t /*rese
   globals.openList.clear();
   ReorganizeProgress = nullptr;
   if (!globals.exitHookInstalled) {
+    // Everything the hook uses exists before it is registered and is never
+    // destroyed: destructors registered after the hook would run before it.
+    ThePageStack();
     std::atexit(CloseAllAtExit);
     globals.exitHookInstalled = true;
   }

@@ -91,7 +91,7 @@ TEST(EditorRecords, AddUpdateDeleteAndNewWithEveryNotice) {
   ASSERT_TRUE(editor.ShowsAnywhere("LOGON.ANS was added to the Database."));
   ASSERT_TRUE(editor.Shows(ScreenRow(2), 60, "Set Number : 2")) << "a blank new set with the lowest free number";
   EXPECT_EQ(editor.Field(2, 29, 12), "            ");
-  EXPECT_EQ(editor.Screen().cursorRow, ScreenRow(2)) << "the cursor in Destination Screen Name";
+  EXPECT_TRUE(editor.CursorAt(ScreenRow(2))) << "the cursor in Destination Screen Name";
   std::vector<RotationSet> sets = LiveSets(site);
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_EQ(sets[0].SetNumber, 1);

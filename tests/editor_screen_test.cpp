@@ -119,13 +119,11 @@ TEST(EditorScreen, RefusedValuesShowTheirNumberAndTheFieldStays) {
       ASSERT_TRUE(editor.ShowsAnywhere(c.error)) << c.typed << "\n" << editor.Screen().Dump();
       EXPECT_TRUE(editor.ShowsAnywhere(c.message));
       ASSERT_TRUE(editor.Dismiss(c.error));
-      const PaneScreen screen = editor.Screen();
-      EXPECT_EQ(screen.cursorRow, ScreenRow(7)) << c.typed << ": the field stays current";
+      EXPECT_TRUE(editor.CursorAt(ScreenRow(7))) << c.typed << ": the field stays current";
     }
   }
   // Accepted: the cursor went on to Rotation Type.
-  EXPECT_TRUE(editor.tmux().WaitUntil([](const PaneScreen& s) { return s.cursorColumn == ScreenColumn(68); })
-                  .cursorColumn == ScreenColumn(68));
+  EXPECT_TRUE(editor.CursorAt(ScreenRow(7), ScreenColumn(68)));
   EXPECT_EQ(editor.Field(7, 25, 8), "01/01/00");
 
   editor.Type("3");  // Rotation Type 1..2
@@ -138,7 +136,7 @@ TEST(EditorScreen, RefusedValuesShowTheirNumberAndTheFieldStays) {
   ASSERT_TRUE(editor.Dismiss(" ERROR #27002 "));
   editor.Type("5");         // fills Priority: on to Start Rotation Time
   editor.Type("235600");    // the last digit keeps the cursor in the field
-  EXPECT_EQ(editor.Screen().cursorRow, ScreenRow(9));
+  EXPECT_TRUE(editor.CursorAt(ScreenRow(9)));
   editor.Keys({"Tab"});
   ASSERT_TRUE(editor.ShowsAnywhere(" ERROR #27002 ")) << "a start time after 23:55:59";
   ASSERT_TRUE(editor.Dismiss(" ERROR #27002 "));
@@ -147,8 +145,7 @@ TEST(EditorScreen, RefusedValuesShowTheirNumberAndTheFieldStays) {
   editor.Keys({"Tab", "Tab"});  // Rotate Yearly, End Rotation Time
   editor.Type("235959");
   editor.Keys({"Tab"});
-  EXPECT_TRUE(editor.tmux().WaitUntil([](const PaneScreen& s) { return s.cursorRow == ScreenRow(13); })
-                  .cursorRow == ScreenRow(13))
+  EXPECT_TRUE(editor.CursorAt(ScreenRow(13)))
       << "23:59:59 accepted: on to ALL";
   EXPECT_EQ(editor.Field(7, 68, 1), "2");
   EXPECT_EQ(editor.Field(8, 68, 1), "5");
@@ -168,15 +165,15 @@ TEST(EditorScreen, PickKeysAndFieldJumpsByTheFieldTheCursorIsIn) {
   EXPECT_TRUE(editor.Shows(ScreenRow(5), ScreenColumn(3), "Screens To Rotate"));
 
   editor.Keys({"Tab", "Tab", "Tab", "F2"});  // F2 in Active does nothing
-  editor.Keys({"C-PPage", "C-NPage"});         // and these do not move the cursor
-  PaneScreen screen = editor.Screen();
-  EXPECT_EQ(screen.cursorRow, ScreenRow(5));
-  EXPECT_EQ(screen.cursorColumn, ScreenColumn(68));
-  EXPECT_EQ(screen.Text(11, 28, 20).find("READING"), std::string::npos);
+  editor.Keys({"C-PPage", "C-NPage"});         // and these do not move the cursor:
+  editor.Type("n");                            // the N lands in Active
+  ASSERT_TRUE(editor.Shows(ScreenRow(5), ScreenColumn(68), "N")) << editor.Screen().Dump();
+  EXPECT_TRUE(editor.CursorAt(ScreenRow(6), ScreenColumn(68))) << "on to Theme Rotation";
+  EXPECT_EQ(editor.Field(2, 29, 1), " ") << "nothing typed into Destination Screen Name";
+  EXPECT_EQ(editor.Screen().Dump().find("READING"), std::string::npos);
 
   editor.Keys({"F9"});  // a new set: the cursor back in Destination Screen Name
-  EXPECT_TRUE(editor.tmux().WaitUntil([](const PaneScreen& s) { return s.cursorRow == ScreenRow(2); }).cursorRow ==
-              ScreenRow(2));
+  EXPECT_TRUE(editor.CursorAt(ScreenRow(2)));
   editor.Keys({"Escape"});
   EXPECT_EQ(editor.ExitCode(), 0);
 }

@@ -140,8 +140,9 @@ TEST(EditorSelection, MoreThanOneHundredMarksKeepTheFirstHundred) {
 TEST(EditorSelection, PreviewOfAColourCodeScreenAndOfARealAnsiScreen) {
   EditorSite site;
   site.WriteScreen("NEWS.BBS", "@0E@HELLO@1F@ WORLD @USER@\r\n@9C@BLINK\r\n");
-  std::filesystem::copy_file(std::string(KALIVEN_SOURCE_DIR) + "/../shared/testdata/ansi/MSDOS.ANS",
-                             site.Screens() + "/MSDOS.ANS");
+  if (std::string(KALIVEN_ANSI_SCREENS).empty()) GTEST_SKIP() << "the real ANSI screens are not on this machine";
+  // A real screen from a public art collection, copied into the site only.
+  std::filesystem::copy_file(std::string(KALIVEN_ANSI_SCREENS) + "/MSDOS.ANS", site.Screens() + "/MSDOS.ANS");
   // A screen that cannot be opened: a named pipe where a screen should be
   // (an unreadable file would do for an ordinary user, not for root).
   ASSERT_EQ(mkfifo((site.Screens() + "/PIPE.ANS").c_str(), 0644), 0);

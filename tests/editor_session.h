@@ -61,6 +61,12 @@ class EditorSession {
   // window's interior, which starts at screen row 6, column 5.
   std::string Field(int row, int column, int width) const { return Screen().Text(row + 5, column + 4, width); }
 
+  // True when the cursor stands at row (and column, unless 0) within the time.
+  bool CursorAt(int row, int column = 0) const {
+    auto there = [&](const PaneScreen& s) { return s.cursorRow == row && (column == 0 || s.cursorColumn == column); };
+    return there(tmux_->WaitUntil(there));
+  }
+
   void Keys(const std::vector<std::string>& keys) { tmux_->Keys(keys); }
   void Type(const std::string& text) { tmux_->Type(text); }
 

@@ -30,7 +30,7 @@ TEST(EditorSession, HelpOpensAtTheTopicOfTheField) {
   EXPECT_TRUE(editor.ShowsAnywhere("15  Days To Rotate"));
   editor.Keys({"Escape", "Escape"});
   ASSERT_TRUE(editor.Gone(" KALIVEN HELP INDEX "));
-  EXPECT_EQ(editor.Screen().cursorRow, ScreenRow(8)) << "editing goes on in the same field";
+  EXPECT_TRUE(editor.CursorAt(ScreenRow(8))) << "editing goes on in the same field";
 
   for (int i = 0; i < 5; ++i) editor.Keys({"Tab"});  // Start time, yearly, end time, ALL, MON
   editor.Keys({"F1"});
@@ -65,6 +65,7 @@ TEST(EditorSession, AfterInactivityTheScreenScrollsAwayAndComesBackUnchanged) {
   EditorSession editor(site.path(), {{"KALIVEN_TEST_INACTIVITY_SECONDS", "45"}});
   ASSERT_TRUE(editor.Ready());
   editor.Type("abc");
+  ASSERT_TRUE(editor.Shows(ScreenRow(2), 33, "ABC"));
   const PaneScreen before = editor.Screen();
   // Scrolled away: the pattern on every row.
   std::string patternRow;

@@ -155,20 +155,6 @@ TEST(EngineCopy, ReadOnlyDestinationIsRefusedOnceAndNotRetried) {
   EXPECT_THAT(run.output, Not(HasSubstr("COPIED ")));
 }
 
-// Holds a destination open as a BBS node showing it would.
-class OpenScreen {
- public:
-  explicit OpenScreen(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~OpenScreen() { Close(); }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 TEST(EngineCopy, OpenDestinationWaitsForLaterPasses) {
   for (int passes : {0, 3}) {
     EngineSite site;

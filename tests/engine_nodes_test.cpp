@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/child_process_testing.h"
 #include "store/check.h"
 #include "tests/engine_site.h"
 
@@ -105,6 +106,57 @@ TEST(EngineNodes, NodeKilledWhileWritingAMarkerIsRepairedByTheNextRun) {
     for (size_t r = 0; r < stored.size(); ++r) EXPECT_EQ(stored[r].SetNumber, static_cast<int32_t>(r + 1));
   }
   EXPECT_GE(kills, 1);
+}
+
+// Node numbers are often drawn at random from 1..5: two processes of one
+// number share one station slot and would never hear of each other's
+// changes. The store lets only one of them have the database open; the
+// others retry until it is gone, so nothing is lost.
+TEST(EngineNodes, ProcessesOfOneNodeNumberTakeTurns) {
+  EngineSite site;
+  site.WriteConfig("LOG ON\r\nPASSES 0\r\n");
+  std::vector<SetDefinition> sets = MixedSets(site);
+  ASSERT_TRUE(site.WriteDatabase(sets));
+  const int before = site.ReadDatabase()[0].CurrentScreen;
+  const std::string base = DatabaseName(site);
+  constexpr int kAdded = 15;
+  // A changing process of node 3 (as the editor would be), adding sets
+  // while two engines of node 3 start.
+  platform::testing::ChildProcess changer([&](platform::testing::ChildProcess::Channel& channel) {
+    NodeId = 3;
+    StoreInit(2, 0x40000000, 0);
+    Fileblock* database = nullptr;
+    OpenFileblock(database, base, false, false, true, true);
+    if (!StoreOk) return 1;
+    channel.Send('O');
+    for (int i = 0; i < kAdded; ++i) {
+      RotationSet record = RecordOf(site.Set(20 + i, "ADDED" + std::to_string(i) + ".ANS", {"S1.ANS"}));
+      LockFileblock(database);
+      int32_t recordNumber = 0;
+      AddRecord(database, recordNumber, &record);
+      AddKey(database, SetKey, recordNumber, BuildSetKey(record, SetKey));
+      AddKey(database, NameKey, recordNumber, BuildSetKey(record, NameKey));
+      UnlockFileblock(database);
+      if (!StoreOk) return 2;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    CloseFileblock(database);
+    return StoreOk ? 0 : 3;
+  });
+  ASSERT_EQ(changer.Receive(), 'O');
+  // Waits in real time: the retries must outlast the changer.
+  auto first = site.Start(3, {{"KALIVEN_TEST_CLOCK_SHARE", "100"}});
+  auto second = site.Start(3, {{"KALIVEN_TEST_CLOCK_SHARE", "100"}});
+  const ProcessResult runs[] = {first->Wait(60), second->Wait(60)};
+  EXPECT_EQ(changer.Wait(), 0);
+  for (const ProcessResult& run : runs) EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_THAT(CheckFileblock(base), IsEmpty());
+  std::vector<RotationSet> stored = site.ReadDatabase();
+  ASSERT_EQ(stored.size(), sets.size() + kAdded);
+  // Each engine advanced the first set's marker once: the second read it
+  // after the first had written it.
+  EXPECT_EQ(stored[0].CurrentScreen, before + 2);
+  for (int i = 0; i < kAdded; ++i) EXPECT_EQ(stored[sets.size() + static_cast<size_t>(i)].SetNumber, 20 + i);
 }
 
 }  // namespace

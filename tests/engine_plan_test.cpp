@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "common/day_number.h"
@@ -198,6 +201,37 @@ TEST(EnginePlan, WritesNothingEvenWhereARunWould) {
   ASSERT_EQ(json.exitCode, 0) << json.errors;
   EXPECT_EQ(nlohmann::json::parse(json.output)["destinations"][0]["winner"]["set"], 1);
   EXPECT_EQ(SnapshotOf(site.path()), packed) << SnapshotDifference(packed, SnapshotOf(site.path()));
+}
+
+// A plan beside a run of its own node: the run has the database open all
+// along (here in its passes over a screen that a caller is shown); the
+// plan neither waits for it nor holds it up.
+TEST(EnginePlan, RunsBesideARunOfItsNode) {
+  EngineSite site;
+  site.WriteConfig("LOG ON\r\nPASSES 500\r\n");
+  site.WriteScreen("NEW.ANS", "NEW.ANS\r\n");
+  const std::string dest = site.Display() + "/SHOWN.ANS";
+  WriteFile(dest, "being shown\r\n");
+  ASSERT_TRUE(site.WriteDatabase({site.Set(1, "SHOWN.ANS", {"NEW.ANS"})}));
+  OpenScreen reader(dest);
+  std::unique_ptr<SpawnedProcess> engine = site.Start(1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (site.Log().find("   EXTENDED ERROR") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    engine->Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(engine->OutputEnded());
+
+  ProcessResult plan = Plan(site, {"--json"}, "1");
+  ASSERT_EQ(plan.exitCode, 0) << plan.errors;
+  EXPECT_EQ(nlohmann::json::parse(plan.output)["destinations"][0]["winner"]["set"], 1);
+  engine->Drain();
+  EXPECT_FALSE(engine->OutputEnded()) << "the run was still in its passes";
+
+  reader.Close();
+  ProcessResult run = engine->Wait();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFile(dest), "NEW.ANS\r\n");
 }
 
 // A plan stops where a run stops, with its exit code, and says why on

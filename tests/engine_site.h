@@ -3,7 +3,9 @@
 // screen folders, and runs of build*/bin/kaliven in it.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -199,6 +201,22 @@ class EngineSite {
  private:
   TempDir dir_;
   std::string root_;
+};
+
+// Holds a destination open as a BBS node showing it would.
+class OpenScreen {
+ public:
+  explicit OpenScreen(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenScreen() { Close(); }
+  OpenScreen(const OpenScreen&) = delete;
+  OpenScreen& operator=(const OpenScreen&) = delete;
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
 };
 
 // Lines of a CR LF text.

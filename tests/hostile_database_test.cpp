@@ -64,8 +64,8 @@ struct Damage {
 // Sets 1..70 in records 1..70; records 10 and 20 deleted (free list 20 -> 10).
 const Damage kDamages[] = {
     {"data file cut inside its last records", [](DatabaseFiles& f) { f.dat.resize(40 * kLength + 700); }, 0, 0},
-    {"data file shorter than its header", [](DatabaseFiles& f) { f.dat.resize(10); }, 10070, 10070},
-    {"data file empty", [](DatabaseFiles& f) { f.dat.clear(); }, 10070, 10070},
+    {"data file shorter than its header", [](DatabaseFiles& f) { f.dat.resize(10); }, 10010, 10070},
+    {"data file empty", [](DatabaseFiles& f) { f.dat.clear(); }, 10010, 10070},
     {"records of foreign bytes",
      [](DatabaseFiles& f) {
        uint32_t state = 12345;  // a fixed sequence of bytes, the markers kept 0
@@ -79,6 +79,7 @@ const Damage kDamages[] = {
      },
      0, 0},
     {"index file cut in half", [](DatabaseFiles& f) { f.ix.resize(f.ix.size() / 2); }, 10010, 0},
+    {"index file cut inside its key headers", [](DatabaseFiles& f) { f.ix.resize(30); }, 10010, 0},
     {"index file missing", [](DatabaseFiles& f) { f.hasIx = false; }, 10010, 0},
     {"free list head beyond the records", [](DatabaseFiles& f) { PutLong(f.dat, 0, 9999); }, 10010, 0},
     {"free list with a cycle", [](DatabaseFiles& f) { PutLong(f.dat, 10 * kLength, 20); }, 0, 0},
@@ -94,15 +95,16 @@ const Damage kDamages[] = {
     {"child page beyond the index", [](DatabaseFiles& f) { PutLong(f.ix, PageAt(RootOfKey1(f), 1) + 2, 123456); }, 0, 0},
     {"key header with a wrong page size", [](DatabaseFiles& f) { PutLong(f.ix, 750 + 12, 1000); }, 10120, 0},
     {"key header slot count beyond the file", [](DatabaseFiles& f) { PutLong(f.ix, 8, 400000); }, 10010, 0},
-    {"dialog file of a wrong size (garbage)", [](DatabaseFiles& f) { f.dia = std::string(100, '\x55'); }, 10180, 0},
+    // Bytes without a checkpoint never protected a change: nothing to replay.
+    {"dialog file of a wrong size (garbage)", [](DatabaseFiles& f) { f.dia = std::string(100, '\x55'); }, 0, 0},
     {"dialog file of a wrong size (slot area cut short)",
      [](DatabaseFiles& f) { f.dia = std::string("\0\xD0\x07", 3) + std::string(50, '\0'); }, 0, 0},
-    {"dialog file holding a damaged journal",
+    {"dialog file holding a damaged journal that never reached the disk",
      [](DatabaseFiles& f) {
        std::string entry("\0\xE8\x03\x00\x00", 5);  // a header entry of section 0 ...
-       entry.resize(1 + 34, '\x7F');                 // ... with a nonsense image
+       entry.resize(1 + 34, '\x7F');                 // ... with a nonsense image, no checkpoint
        f.dia = entry;
-     }, 10180, 0},
+     }, 0, 0},
 };
 
 // The records whose deletion marker is 0, complete in the data file bytes.
@@ -196,9 +198,12 @@ TEST_F(HostileDatabase, EngineRunsOrEndsWithTheStoreError) {
       EXPECT_EQ(run.exitCode, 30) << run.output;
       EXPECT_THAT(log, HasSubstr("@  Unable to open file database. Error = " + std::to_string(damage.engineError) +
                                  "\r\n" + StoreMessage(damage.engineError) + "\r\n"));
-      // The pack utility mends every damage the engine refuses here but a
-      // data file without its header.
-      EXPECT_EQ(log.find("@  Run PRUNDEX to rebuild the database.") != std::string::npos, damage.packError == 0) << log;
+      // A damaged file is a file defect, and the log says to rebuild. The
+      // pack utility mends all of them but a data file without its header
+      // (no record is left to rebuild from: it reports 10070).
+      const bool defect = damage.engineError == 10010 || damage.engineError == 10060 ||
+                          damage.engineError == 10120 || damage.engineError == 10180;
+      EXPECT_EQ(log.find("@  Run PRUNDEX to rebuild the database.") != std::string::npos, defect) << log;
     } else {
       EXPECT_EQ(run.exitCode, 0) << run.output;
       EXPECT_THAT(log, HasSubstr("# ENDING KALIVEN!")) << log;

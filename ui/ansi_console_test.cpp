@@ -70,6 +70,7 @@ struct RealScreen {
 };
 
 TEST(AnsiConsoleTest, ShowsTheRealScreensAsDrawn) {
+  if (std::string(KALIVEN_ANSI_SCREENS).empty()) GTEST_SKIP() << "the real ANSI screens are not on this machine";
   const RealScreen screens[] = {
       // Bright backgrounds (100) show as light grey, so the logo's black
       // letters stay readable; the hyperlink's URL (OSC 8) is dropped and
