@@ -187,11 +187,7 @@ TEST(EngineCopy, DestinationIsCopiedOnceItsReaderClosesIt) {
   OpenScreen reader(dest);
   std::unique_ptr<SpawnedProcess> engine = site.Start(1);
   // Close the screen once the engine has found it open.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (site.Log().find("   EXTENDED ERROR") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    engine->Drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  site.WaitForLog(*engine, "   EXTENDED ERROR");
   reader.Close();
   ProcessResult run = engine->Wait();
   ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
-
 #include <nlohmann/json.hpp>
 
 #include "common/day_number.h"
@@ -215,11 +212,7 @@ TEST(EnginePlan, RunsBesideARunOfItsNode) {
   ASSERT_TRUE(site.WriteDatabase({site.Set(1, "SHOWN.ANS", {"NEW.ANS"})}));
   OpenScreen reader(dest);
   std::unique_ptr<SpawnedProcess> engine = site.Start(1);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (site.Log().find("   EXTENDED ERROR") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    engine->Drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(site.WaitForLog(*engine, "   EXTENDED ERROR")) << "the run met the screen open";
   ASSERT_FALSE(engine->OutputEnded());
 
   ProcessResult plan = Plan(site, {"--json"}, "1");

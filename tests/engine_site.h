@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/rotation_set.h"
@@ -165,6 +167,18 @@ class EngineSite {
     char name[16];
     std::snprintf(name, sizeof name, "MORVLOG.%03d", node);
     return ReadFile(root_ + "/" + name);
+  }
+
+  // Waits (draining its output) until the node's log holds text, at most
+  // timeoutSeconds; true when it does.
+  bool WaitForLog(SpawnedProcess& process, const std::string& text, int node = 1, int timeoutSeconds = 30) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (Log(node).find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      process.Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   // Files in the site folder itself (not in its subfolders).
