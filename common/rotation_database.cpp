@@ -25,7 +25,6 @@ namespace {
 
 constexpr size_t kMaxFileblockName = 192;
 constexpr uint8_t kLockConflictClass = 2;
-constexpr uint16_t kHighestNode = 250;
 constexpr uint8_t kRetryIndicatorAttr = 0x1F;
 constexpr platform::ScreenArea kRetryIndicatorArea{1, 65, 1, 80};
 constexpr uint16_t kFileDefect = 10010;         // "File defect, that can be corrected by rebuild"
@@ -62,22 +61,6 @@ void ShowRetryIndicator() {
 [[noreturn]] void EndProgram(int exitCode) { std::exit(exitCode); }
 
 std::string Decimal(long long value) { return std::to_string(value); }
-
-// Errors of a damaged index, dialog file or data file header that the pack
-// utility mends by rebuilding the database from its records.
-bool RebuildRepairs(uint16_t error) {
-  switch (error) {
-    case 10010:  // "File defect, that can be corrected by rebuild"
-    case 10060:  // "Too many keys, or file read error"
-    case 10120:  // "PageSize incompatible with Fileblock"
-    case 10121:  // "MaxKeyLen too small"
-    case 10170:  // "Consistency of fileblock endangered"
-    case 10180:  // "Attempt to repair Fileblock failed"
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The first file of the database (data, index, dialog file) that exists
 // and that this process may not open for writing, or "" when there is
@@ -127,7 +110,7 @@ void InitRotationStore() {
   // Node 0 names no slot of the dialog file: the open would only retry its
   // way to 10306. Both ends of the range are refused here, at once, and the
   // refusal is an ending a batch file or cron must be able to see.
-  if (NodeNumber == 0 || NodeNumber > kHighestNode) {
+  if (NodeNumber == 0 || NodeNumber > kHighestNodeNumber) {
     platform::ClearConsole();
     platform::ConsoleWriteLine("Invalid NodeId Number.  Node number out of range");
     WriteLog("!  Invalid NodeId Number " + Decimal(NodeNumber) + ".  Node number out of range");
@@ -191,6 +174,43 @@ bool OpenRotationDatabase(std::string_view directory) {
   // The message names the node's real log, where the lines above went.
   ShowNotice(" ERROR ", "View " + LogFileBaseName() + " for details.", true);
   EndProgram(30);
+}
+
+uint16_t OpenRotationDatabaseForReading(std::string_view directory) {
+  std::string name = std::string(directory) + "KALIVEN";
+  if (name.size() > kMaxFileblockName) name.resize(kMaxFileblockName);
+  RotationDatabaseName = name;
+  // A database without its dialog file (just packed, say) has no station
+  // that shares it; it is read without the network's locks.
+  uint8_t attributes = 0;
+  const bool dialogFileThere = platform::Files().GetAttributes(name + ".DIA", attributes) == platform::dos::kOk &&
+                               (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) == 0;
+  for (int retries = 0;; ++retries) {
+    OpenFileblock(RotationDatabase, name, true, !dialogFileThere, false, true);
+    if (StoreOk || StoreErrorClass() != kLockConflictClass || retries == kMaxLockRetries) break;
+    platform::CurrentClock().SleepMs(RetryWaitMs());
+  }
+  if (!StoreOk) return StoreError;
+  if (!LayoutIsOurs()) {
+    CloseFileblock(RotationDatabase);
+    RotationDatabase = nullptr;
+    return kFileDefect;
+  }
+  return 0;
+}
+
+bool RebuildRepairs(uint16_t error) {
+  switch (error) {
+    case 10010:  // "File defect, that can be corrected by rebuild"
+    case 10060:  // "Too many keys, or file read error"
+    case 10120:  // "PageSize incompatible with Fileblock"
+    case 10121:  // "MaxKeyLen too small"
+    case 10170:  // "Consistency of fileblock endangered"
+    case 10180:  // "Attempt to repair Fileblock failed"
+      return true;
+    default:
+      return false;
+  }
 }
 
 void CloseRotationDatabase() {

@@ -39,6 +39,7 @@ extern RotationSet ScratchSet;
 // Exit codes of InitRotationStore: a node number outside 1..250, a store that
 // cannot start. Both are logged ("!  Invalid NodeId Number ...", "@  ...").
 constexpr int kNodeNumberExitCode = 20;
+constexpr uint16_t kHighestNodeNumber = 250;
 constexpr int kStoreStartExitCode = 30;
 
 // Sets NodeId and starts the store. Ends the program for a node number
@@ -49,6 +50,16 @@ void InitRotationStore();
 // lock conflicts). Ends the program with exit code 30 when it cannot be opened.
 bool OpenRotationDatabase(std::string_view directory);
 void CloseRotationDatabase();
+
+// Opens the existing database for reading only, as a plan of a run needs:
+// nothing is created, repaired, logged or shown, and no lock is held
+// between reads (each read takes the store's temporary read lock, so that
+// it never sees half of another node's change). Lock conflicts at the open
+// are retried as LockRetry does, without its indicator and log line.
+// Returns 0, or the store's error: 10440 ("No creating of dialog file in
+// read only mode") means a program stopped in the middle of a change and
+// left the repair that the next run or editor makes.
+uint16_t OpenRotationDatabaseForReading(std::string_view directory);
 
 // True when the last store call is finished with; false after waiting for a
 // retry of a lock conflict.
@@ -103,6 +114,9 @@ void FindFreeSetNumber(RotationSet& record, int32_t& setNumber);
 
 // Reads waiting keys until a space is read or none is waiting.
 void FlushKeyboard();
+// Errors of a damaged index, dialog file or data file header, which the
+// pack utility mends by rebuilding the database from its records.
+bool RebuildRepairs(uint16_t error);
 // Writes StoreMessage(error) as one log line.
 void LogStoreError(uint16_t error);
 

@@ -1,13 +1,11 @@
 #include "editor/help_window.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <optional>
 #include <string>
 
 #include "common/activity_log.h"
 #include "common/colours.h"
+#include "common/installed_data.h"
 #include "common/notice.h"
 #include "common/site_config.h"
 #include "platform/drives.h"
@@ -26,30 +24,15 @@ bool IsFile(const std::string& dosPath) {
          (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) == 0;
 }
 
-// The DOS form of the folder the running program lies in.
-std::optional<std::string> ProgramFolder() {
-  char self[PATH_MAX] = {};
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return std::nullopt;
-  std::string path(self, static_cast<size_t>(length));
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::nullopt;
-  return platform::DosPathOfHost(slash == 0 ? "/" : path.substr(0, slash));
-}
-
-std::string InFolder(const std::string& folder, const char* name) {
-  if (!folder.empty() && folder.back() == '\\') return folder + name;
-  return folder + "\\" + name;
-}
-
 }  // namespace
 
 std::string HelpFilePath() {
   const std::string inStartDirectory = StartDirectory + kHelpFileName;
   if (IsFile(inStartDirectory)) return inStartDirectory;
-  if (std::optional<std::string> folder = ProgramFolder()) {
-    const std::string besideProgram = InFolder(*folder, kHelpFileName);
-    if (IsFile(besideProgram)) return besideProgram;
+  // Beside the program, then the installed suite's data folder
+  // (share/kaliven); the help viewer opens DOS paths.
+  if (std::optional<std::string> installed = FindInstalledDataFile(kHelpFileName)) {
+    if (std::optional<std::string> dos = platform::DosPathOfHost(*installed)) return *dos;
   }
   return "";
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/command_line.h"
+#include "common/program_descriptions.h"
 #include "common/test_clock_hook.h"
 #include "editor/editor_run.h"
 #include "editor/inactivity_blanker.h"
@@ -35,7 +37,9 @@ void RepeatEndingMessages() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Before anything else: --help and --version never start the editor.
+  kaliven::HandleCommandLine(argc, argv, kaliven::kEditorProgram);
   kaliven::platform::LoadDriveTableFromWorkingDirectory();
   kaliven::InstallTestClockFromEnvironment();
   kaliven::InstallInactivityTimeFromEnvironment();

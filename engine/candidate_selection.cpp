@@ -13,6 +13,7 @@
 #include "common/site_config.h"
 #include "engine/candidate_list.h"
 #include "engine/schedule.h"
+#include "engine/set_selection.h"
 #include "engine/test_fault_hook.h"
 #include "platform/clock.h"
 #include "platform/exit_cleanup.h"
@@ -61,20 +62,39 @@ void ReportNameTooLong(int32_t setNumber, const std::string& name) {
   WriteLog("!  " + name);
 }
 
-// Puts candidate into the list unless an earlier one for the same
-// destination has an equal or higher priority. True when it was put.
-bool OfferCandidate(const CopyCandidate& candidate, int32_t& count) {
-  for (int32_t k = 1; k <= count; ++k) {
-    CopyCandidate existing = GetCandidate(k);
-    if (existing.DestFile != candidate.DestFile) continue;
-    if (!PriorityWins(existing.Priority, candidate.Priority)) return false;
-    PutCandidate(k, candidate);
-    return true;
+// The run's candidates: the candidate list on the node's temporary file.
+class CandidateListTable : public CandidateTable {
+ public:
+  int32_t Count() const override { return count_; }
+  CopyCandidate Get(int32_t index) const override { return GetCandidate(index); }
+  void Put(int32_t index, const CopyCandidate& candidate) override {
+    if (index > count_) count_ = index;
+    PutCandidate(index, candidate);
   }
-  ++count;
-  PutCandidate(count, candidate);
-  return true;
-}
+
+ private:
+  int32_t count_ = 0;
+};
+
+// What the run does with the walk's findings: unreadable records are
+// logged, sets with names too long passed over with a message, and a
+// sequential set that won a place has its advanced marker noted, to be
+// stored with the others when the walk is done.
+class RunSelection : public SelectionObserver {
+ public:
+  void RecordUnreadable(int32_t slot, uint16_t error) override {
+    WriteLog("@  Unable to read record " + std::to_string(slot) + ". Error = " + std::to_string(error));
+  }
+  void SetDecided(int32_t slot, const RotationSet& record, const SetDecision& decision,
+                  const Placement* placement) override {
+    if (decision.verdict == SetVerdict::NameTooLong) ReportNameTooLong(record.SetNumber, decision.longName);
+    if (placement == nullptr || placement->kind == Placement::Lost) return;
+    if (record.RotationType != kSequentialRotation) return;
+    markers.push_back({slot, record.SetNumber, record.CurrentScreen});
+  }
+
+  std::vector<SequentialMarker> markers;
+};
 
 }  // namespace
 
@@ -105,24 +125,8 @@ int EngineRandom(int n) {
   return static_cast<int>(engineGenerator() % static_cast<uint32_t>(n));
 }
 
-CopyCandidate CandidateOf(RotationSet& record) {
-  CopyCandidate candidate;
-  candidate.SetNumber = record.SetNumber;
-  candidate.DestFile = DestFileOf(record);
-  ChooseScreen(record, EngineRandom);
-  candidate.SourceFile = SourceFileOf(record);
-  candidate.Priority = record.Priority;
-  candidate.StartDate = record.StartDate;
-  candidate.EndDate = record.EndDate;
-  candidate.StartTime = record.StartTime;
-  candidate.EndTime = record.EndTime;
-  candidate.RotateYearly = record.RotateYearly != 0;
-  return candidate;
-}
-
 BuildResult BuildCandidateList() {
   platform::ConsoleWriteLine("Building list of files to copy.");
-  int32_t count = 0;
 
   uint8_t attributes = 0;
   if (platform::Files().GetAttributes(StartDirectory + "KALIVEN.DAT", attributes) != platform::dos::kOk ||
@@ -135,50 +139,24 @@ BuildResult BuildCandidateList() {
   InitRotationStore();
   OpenRotationDatabase(StartDirectory);
 
-  int16_t inUse = RotationSetCount();
-  const int32_t limit = inUse < SetLimit ? (inUse < 0 ? 0 : inUse) : SetLimit;
+  const int32_t limit = SelectionLimit(RotationSetCount());
   CreateTemporaryFile();
   CreateCandidateList(static_cast<uint16_t>(limit), TempFileName);
 
-  // Walk the data file's slots in order and examine the live sets among
-  // them: after deletions without a pack the first slots may be free (their
-  // old contents must not rotate) and live sets may lie above them.
-  const int32_t slots = RecordSlots(RotationDatabase);
-  int32_t examined = 0;
-  std::vector<SequentialMarker> markers;
-  static RotationSet record;
-  for (int32_t slot = 1; slot <= slots && examined < limit; ++slot) {
-    GetRecord(RotationDatabase, slot, &record);
-    if (!StoreOk) {
-      WriteLog("@  Unable to read record " + std::to_string(slot) + ". Error = " + std::to_string(StoreError));
-      continue;
-    }
-    if (record.DeletionMarker != 0) continue;
-    ++examined;
-
-    CopyCandidate candidate = CandidateOf(record);
-    if (std::optional<std::string> tooLong = NameTooLong(record)) {
-      ReportNameTooLong(record.SetNumber, *tooLong);
-      continue;
-    }
-    const uint16_t today = TodayDayNumber();
-    const int32_t now = CurrentTimeOfDay();
-    bool qualifies = DayTest(record, today) && ActiveTest(record) && InWindow(WindowOf(record), today, now);
-    if (!qualifies) continue;
-    if (OfferCandidate(candidate, count) && record.RotationType == kSequentialRotation) {
-      markers.push_back({slot, record.SetNumber, record.CurrentScreen});
-    }
-  }
+  CandidateListTable table;
+  RunSelection observer;
+  SelectCandidates(RotationDatabase, limit, [] { return Moment{TodayDayNumber(), CurrentTimeOfDay()}; },
+                   EngineRandom, table, observer);
   // The markers of the sequential sets that won their places go back
   // together, before any screen is copied: one locked sequence, so one
   // commit and its flushes for all of them instead of one each, and the
   // lock that every other node waits for is taken once.
-  if (!markers.empty()) {
+  if (!observer.markers.empty()) {
     EnterMarkerWrite();
-    StoreSequentialMarkers(markers);
+    StoreSequentialMarkers(observer.markers);
     LeaveMarkerWrite();
   }
-  CandidateCount = count;
+  CandidateCount = table.Count();
   return BuildResult::Done;
 }
 

@@ -12,9 +12,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/rotation_set.h"
-#include "engine/copy_candidate.h"
-
 namespace kaliven {
 
 // Set by phase 1, read by phase 2 and the end of the run.
@@ -32,10 +29,6 @@ enum class BuildResult { Done, DatabaseMissing };
 void SeedEngineRandom();
 // The generator's next value in 0..n-1 (0 for n <= 0).
 int EngineRandom(int n);
-
-// The candidate a set offers: its destination, chosen source (ChooseScreen
-// is applied to record) and window fields.
-CopyCandidate CandidateOf(RotationSet& record);
 
 BuildResult BuildCandidateList();
 

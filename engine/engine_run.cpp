@@ -24,12 +24,6 @@ namespace {
 
 uint8_t savedTextAttribute = 0x07;
 
-bool FileExistsHere(const std::string& dosPath) {
-  uint8_t attributes = 0;
-  return platform::Files().GetAttributes(dosPath, attributes) == platform::dos::kOk &&
-         (attributes & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem)) == 0;
-}
-
 // Every way out of a run after phase 1 began (the fatal exits 1, 30 and 65
 // included) disposes of the list and removes the node's temporary file, so
 // that years of unattended runs do not fill the start directory with them.
@@ -48,6 +42,12 @@ void NoteSignalEnding() {
 }
 
 }  // namespace
+
+bool RegularFileThere(const std::string& dosPath) {
+  uint8_t attributes = 0;
+  return platform::Files().GetAttributes(dosPath, attributes) == platform::dos::kOk &&
+         (attributes & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem)) == 0;
+}
 
 void FinishRun() {
   if (Settings.PurgeEnabled) PurgeLog();
@@ -85,7 +85,7 @@ int EngineRun() {
       ShowNotice(" SHARE ", "Share is required to operate KALIVEN", true);
       return 99;
   }
-  if (!FileExistsHere("KALIVEN.DAT")) {
+  if (!RegularFileThere("KALIVEN.DAT")) {
     WriteLog("!  KALIVEN.DAT was not found. Please run MORVDATA.");
     ShowNotice(" ERROR ", "KALIVEN.DAT was not found. Please run MORVDATA.", true);
     return 90;

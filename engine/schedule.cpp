@@ -21,8 +21,8 @@ int SafeScreenIndex(int index) { return index >= 1 && index <= kScreenListEntrie
 
 bool WithinDays(uint16_t today, uint16_t first, uint16_t last) { return today >= first && today <= last; }
 
-bool WithinTime(const ScheduleWindow& window, int32_t now) {
-  return now >= window.StartTime && now <= window.EndTime;
+WindowTest TimeTest(const ScheduleWindow& window, int32_t now) {
+  return now >= window.StartTime && now <= window.EndTime ? WindowTest::Inside : WindowTest::OutsideTimes;
 }
 
 }  // namespace
@@ -81,16 +81,20 @@ ScheduleWindow WindowOf(const RotationSet& record) {
 }
 
 bool InWindow(const ScheduleWindow& window, uint16_t today, int32_t now) {
+  return TestWindow(window, today, now) == WindowTest::Inside;
+}
+
+WindowTest TestWindow(const ScheduleWindow& window, uint16_t today, int32_t now) {
   const uint16_t start = window.StartDate;
   const uint16_t end = window.EndDate;
-  if (start < today && today < end) return true;
-  if (!window.RotateYearly && (today < start || today > end)) return false;
-  if (today < start) return false;
+  if (start < today && today < end) return WindowTest::Inside;
+  if (!window.RotateYearly && (today < start || today > end)) return WindowTest::OutsideDates;
+  if (today < start) return WindowTest::OutsideDates;
   if (window.RotateYearly && today > end) {
     std::optional<CalendarDate> first = DateOfDayNumber(start);
     std::optional<CalendarDate> last = DateOfDayNumber(end);
     std::optional<CalendarDate> nowDate = DateOfDayNumber(today);
-    if (!first || !last || !nowDate) return false;
+    if (!first || !last || !nowDate) return WindowTest::OutsideDates;
     const int yearsSpanned = last->year - first->year;
     // The occurrences that may hold today start in today's year or, for a
     // window running across the end of a year, in one of the years before;
@@ -101,12 +105,12 @@ bool InWindow(const ScheduleWindow& window, uint16_t today, int32_t now) {
       uint16_t movedStart = DayNumberOf(startYear, first->month, first->day);
       uint16_t movedEnd = DayNumberOf(startYear + yearsSpanned, last->month, last->day);
       if (movedStart == kNoDate || movedEnd == kNoDate) continue;
-      if (WithinDays(today, movedStart, movedEnd)) return WithinTime(window, now);
+      if (WithinDays(today, movedStart, movedEnd)) return TimeTest(window, now);
     }
-    return false;
+    return WindowTest::OutsideDates;
   }
   // today is the first or the last day of the window.
-  return WithinTime(window, now);
+  return TimeTest(window, now);
 }
 
 }  // namespace kaliven

@@ -35,6 +35,8 @@ std::string WithBackslash(std::string_view path);
 
 // WithBackslash(DestPath) + DestName, cut to 79 characters.
 std::string DestFileOf(const RotationSet& record);
+// The same, never cut (for reports of a name too long to use).
+std::string FullDestFileOf(const RotationSet& record);
 // WithBackslash(SourceDir) + the screen list entry CurrentScreen, cut to 79
 // characters (call ChooseScreen first).
 std::string SourceFileOf(const RotationSet& record);
@@ -78,5 +80,10 @@ ScheduleWindow WindowOf(const RotationSet& record);
 // (29 February in a common year, a year after 2078) matches nothing in that
 // year: a window starting or ending on 29 February repeats in leap years only.
 bool InWindow(const ScheduleWindow& window, uint16_t today, int32_t now);
+
+// InWindow with the part of the window that rules a moment out: the days,
+// or (on a day that counts) the time of day.
+enum class WindowTest { Inside, OutsideDates, OutsideTimes };
+WindowTest TestWindow(const ScheduleWindow& window, uint16_t today, int32_t now);
 
 }  // namespace kaliven

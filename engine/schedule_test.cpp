@@ -191,5 +191,41 @@ TEST(InWindow, Table) {
   }
 }
 
+// The plan names the part of a window that rules a moment out; InWindow is
+// TestWindow == Inside, so only the names are checked here.
+TEST(TestWindow, NamesThePartThatRulesOut) {
+  struct Case {
+    const char* what;
+    ScheduleWindow window;
+    CalendarDate today;
+    int32_t now;
+    WindowTest expected;
+  };
+  const ScheduleWindow march{DayNumberOf(1995, 3, 1), DayNumberOf(1995, 3, 31), TimeOfDay(8, 0, 0),
+                             TimeOfDay(17, 0, 0), false};
+  ScheduleWindow marchYearly = march;
+  marchYearly.RotateYearly = true;
+  const ScheduleWindow christmas{DayNumberOf(1993, 12, 20), DayNumberOf(1994, 1, 5), TimeOfDay(18, 0, 0), 86399,
+                                 true};
+  const Case cases[] = {
+      {"inside", march, {1995, 3, 15}, TimeOfDay(20, 0, 0), WindowTest::Inside},
+      {"first day, after the time", march, {1995, 3, 1}, TimeOfDay(20, 0, 0), WindowTest::OutsideTimes},
+      {"last day, before the time", march, {1995, 3, 31}, TimeOfDay(7, 59, 59), WindowTest::OutsideTimes},
+      {"before the window", march, {1995, 2, 28}, TimeOfDay(12, 0, 0), WindowTest::OutsideDates},
+      {"after, not yearly", march, {1995, 4, 1}, TimeOfDay(12, 0, 0), WindowTest::OutsideDates},
+      {"yearly, next year, outside the time", marchYearly, {1996, 3, 15}, TimeOfDay(20, 0, 0),
+       WindowTest::OutsideTimes},
+      {"yearly, next year, between the windows", marchYearly, {1996, 6, 1}, TimeOfDay(12, 0, 0),
+       WindowTest::OutsideDates},
+      {"moved across the year end, evening", christmas, {2026, 1, 2}, TimeOfDay(19, 0, 0), WindowTest::Inside},
+      {"moved across the year end, morning", christmas, {2026, 1, 2}, TimeOfDay(9, 0, 0), WindowTest::OutsideTimes},
+  };
+  for (const Case& c : cases) {
+    uint16_t today = DayNumberOf(c.today.year, c.today.month, c.today.day);
+    EXPECT_EQ(TestWindow(c.window, today, c.now), c.expected) << c.what;
+    EXPECT_EQ(InWindow(c.window, today, c.now), c.expected == WindowTest::Inside) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kaliven

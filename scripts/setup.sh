@@ -14,6 +14,11 @@ requirements=(
   "/usr/include/sqlite3.h:libsqlite3-dev"
   "/usr/include/lmdb.h:liblmdb-dev"
   "/usr/include/ncursesw/curses.h:libncurses-dev"
+  "/usr/include/nlohmann/json.hpp:nlohmann-json3-dev"
+  "man:man-db"
+  "groff:groff-base"
+  "dpkg-deb:dpkg"
+  "dpkg-shlibdeps:dpkg-dev"
   "/usr/share/terminfo/p/putty-sco:ncurses-term"
   "tmux:tmux"
 )

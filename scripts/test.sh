@@ -3,7 +3,8 @@
 #   scripts/test.sh              default build in build/
 #   scripts/test.sh --sanitize   address and undefined-behaviour sanitizers in build-sanitize/
 #   scripts/test.sh --release    a user's release build (-DCMAKE_BUILD_TYPE=Release,
-#                                -O3) in build-release/, built without warnings; no tests run
+#                                -O3, installed under /usr as the package is) in
+#                                build-release/, built without warnings; no tests run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,7 +19,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 elif [ "${1:-}" = "--release" ]; then
   build=build-release
-  flags+=(-DCMAKE_BUILD_TYPE=Release -DKALIVEN_BENCH=OFF)
+  flags+=(-DCMAKE_BUILD_TYPE=Release -DKALIVEN_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr)
   run_tests=0
 fi
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -20,7 +20,9 @@
 // beyond the slot area and the journal: a station holds it from the open of
 // its fileblock to the close (or the end of the process), so that a second
 // process that opens with the same NodeId gets a class-2 error (10355) and
-// retries until the first is gone. Two processes of one NodeId would share
+// retries until the first is gone. Read-only stations take none (they
+// write nothing, and refresh everything at each read lock instead of
+// trusting their slot). Two processes of one NodeId would share
 // a slot: neither would hear of the other's changes, and the second would
 // overwrite what the first had written (a record handed out twice, a key
 // lost). A lock attempt that fails is
@@ -230,7 +232,7 @@ uint16_t Refresh(Fileblock* fb, bool exclusive) {
     return error;
   }
   if (valid) {
-    if (net.refreshEverything) {
+    if (net.refreshEverything || fb->readOnly) {
       slot = AllOnes(fb);
       net.refreshEverything = false;
     }
@@ -426,7 +428,14 @@ uint16_t OpenDialogFinish(Fileblock* fb, bool network, bool allReadOnly, DialogO
       // no exclusive lock covers: refused like 0.
       if (NodeId == 0 || NodeId > Globals().maxNodeId) return kTooManyAccesses;
       net.nodeId = NodeId;
-      if (LockRegionWithRetry(fb, kStationLockBase + NodeId, 1, 0) != kNoError) return kOpenLockPrevents;
+      // A read-only station writes nothing into the slot area, so it may
+      // share its NodeId with a station that writes (a plan of the engine
+      // beside that node's run): it takes no station lock, and Refresh
+      // treats every section as changed for it, because the other station
+      // clears the shared slot of its own changes.
+      if (!fb->readOnly && LockRegionWithRetry(fb, kStationLockBase + NodeId, 1, 0) != kNoError) {
+        return kOpenLockPrevents;
+      }
     }
   }
 

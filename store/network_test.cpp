@@ -574,5 +574,42 @@ TEST_F(NetworkTest, OneStationPerNodeId) {
   CloseFileblock(other);
 }
 
+// A read-only station (kaliven --plan) may share the NodeId of a station
+// that writes: it opens at once, writes nothing into the dialog file, and
+// sees that station's changes although they are never announced to the
+// slot they share.
+TEST_F(NetworkTest, AReadOnlyStationSharesTheNodeIdOfAWriter) {
+  Fileblock* writer = OpenAs(5, true);
+  ASSERT_NE(writer, nullptr);
+  AddWithKeys(writer, "first", "KEY001", "DEST");
+  NodeId = 5;
+  Fileblock* reader = nullptr;
+  OpenFileblock(reader, Dos("NET"), true, false, false, true);
+  ASSERT_STORE_OK();
+  EXPECT_EQ(clock_.TotalSleptMs(), 0u) << "no wait for the writer's station";
+  int32_t n = 0;
+  FindKey(reader, 1, n, "KEY001");
+  ASSERT_STORE_OK();
+  EXPECT_EQ(UsedRecords(reader), 1);
+
+  const int32_t second = AddWithKeys(writer, "second", "KEY002", "DEST");
+  const std::string dialog = Dialog();
+  FindKey(reader, 1, n, "KEY002");
+  EXPECT_STORE_OK();
+  EXPECT_EQ(n, second);
+  EXPECT_EQ(UsedRecords(reader), 2);
+  std::vector<uint8_t> record(kLength);
+  GetRecord(reader, second, record.data());
+  EXPECT_STORE_OK();
+  EXPECT_EQ(Dialog(), dialog) << "the reader writes nothing";
+
+  // A second writer of that NodeId still waits its turn.
+  Fileblock* twin = nullptr;
+  OpenFileblock(twin, Dos("NET"), false, false, true, true);
+  EXPECT_STORE_ERROR(10355);
+  CloseFileblock(reader);
+  CloseFileblock(writer);
+}
+
 }  // namespace
 }  // namespace kaliven::test

@@ -155,20 +155,6 @@ TEST(EngineCopy, ReadOnlyDestinationIsRefusedOnceAndNotRetried) {
   EXPECT_THAT(run.output, Not(HasSubstr("COPIED ")));
 }
 
-// Holds a destination open as a BBS node showing it would.
-class OpenScreen {
- public:
-  explicit OpenScreen(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~OpenScreen() { Close(); }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 TEST(EngineCopy, OpenDestinationWaitsForLaterPasses) {
   for (int passes : {0, 3}) {
     EngineSite site;
@@ -201,11 +187,7 @@ TEST(EngineCopy, DestinationIsCopiedOnceItsReaderClosesIt) {
   OpenScreen reader(dest);
   std::unique_ptr<SpawnedProcess> engine = site.Start(1);
   // Close the screen once the engine has found it open.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (site.Log().find("   EXTENDED ERROR") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    engine->Drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  site.WaitForLog(*engine, "   EXTENDED ERROR");
   reader.Close();
   ProcessResult run = engine->Wait();
   ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -3,12 +3,16 @@
 // screen folders, and runs of build*/bin/kaliven in it.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/rotation_set.h"
@@ -35,6 +39,8 @@ struct SetDefinition {
   uint16_t startDate = 0;                        // day numbers
   uint16_t endDate = kLastDayNumberForTests();
   bool rotateYearly = false;
+  int32_t startTime = 0;  // seconds since midnight
+  int32_t endTime = 86399;
 
   static constexpr uint16_t kLastDayNumberForTests() { return 65378; }
 };
@@ -56,8 +62,8 @@ inline RotationSet RecordOf(const SetDefinition& definition) {
   for (int i = 0; i < 7; ++i) record.DayFlags[i] = definition.dayFlags[i];
   record.StartDate = definition.startDate;
   record.EndDate = definition.endDate;
-  record.StartTime = 0;
-  record.EndTime = 86399;
+  record.StartTime = definition.startTime;
+  record.EndTime = definition.endTime;
   record.RotateYearly = definition.rotateYearly ? 1 : 0;
   return record;
 }
@@ -163,6 +169,18 @@ class EngineSite {
     return ReadFile(root_ + "/" + name);
   }
 
+  // Waits (draining its output) until the node's log holds text, at most
+  // timeoutSeconds; true when it does.
+  bool WaitForLog(SpawnedProcess& process, const std::string& text, int node = 1, int timeoutSeconds = 30) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (Log(node).find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      process.Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
   // Files in the site folder itself (not in its subfolders).
   std::vector<std::string> FilesHere() const {
     std::vector<std::string> names;
@@ -197,6 +215,22 @@ class EngineSite {
  private:
   TempDir dir_;
   std::string root_;
+};
+
+// Holds a destination open as a BBS node showing it would.
+class OpenScreen {
+ public:
+  explicit OpenScreen(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenScreen() { Close(); }
+  OpenScreen(const OpenScreen&) = delete;
+  OpenScreen& operator=(const OpenScreen&) = delete;
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
 };
 
 // Lines of a CR LF text.
