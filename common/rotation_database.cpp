@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/activity_log.h"
+#include "common/file_checks.h"
 #include "common/notice.h"
 #include "common/set_keys.h"
 #include "common/site_config.h"
@@ -133,9 +134,7 @@ bool OpenRotationDatabase(std::string_view directory) {
   if (name.size() > kMaxFileblockName) name.resize(kMaxFileblockName);
   RotationDatabaseName = name;
 
-  uint8_t attributes = 0;
-  if (platform::Files().GetAttributes(name + ".DAT", attributes) != platform::dos::kOk ||
-      (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) != 0) {
+  if (!FileThere(name + ".DAT")) {
     CreateFileblock(name, kRotationSetSize, kRotationKeyCount, RotationSetKeys);
     if (!StoreOk) WriteLog("@  Unable to create file database. Error = " + Decimal(StoreError));
   }
@@ -182,9 +181,7 @@ uint16_t OpenRotationDatabaseForReading(std::string_view directory) {
   RotationDatabaseName = name;
   // A database without its dialog file (just packed, say) has no station
   // that shares it; it is read without the network's locks.
-  uint8_t attributes = 0;
-  const bool dialogFileThere = platform::Files().GetAttributes(name + ".DIA", attributes) == platform::dos::kOk &&
-                               (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) == 0;
+  const bool dialogFileThere = FileThere(name + ".DIA");
   for (int retries = 0;; ++retries) {
     OpenFileblock(RotationDatabase, name, true, !dialogFileThere, false, true);
     if (StoreOk || StoreErrorClass() != kLockConflictClass || retries == kMaxLockRetries) break;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/activity_log.h"
+#include "common/file_checks.h"
 #include "common/notice.h"
 #include "common/process_random.h"
 #include "common/text_file_reader.h"
@@ -167,11 +168,9 @@ void CaptureStartDirectory() {
 void ReadSiteConfig(std::string_view startDirectory) {
   Settings = SiteSettings{};
   const std::string name = std::string(startDirectory) + "KALIVEN.CFG";
-  uint8_t attributes = 0;
   // Only a regular file is a configuration: a device or a pipe of that name
-  // would be read for ever or never answer (the system attribute here).
-  if (platform::Files().GetAttributes(name, attributes) != platform::dos::kOk ||
-      (attributes & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem)) != 0) {
+  // would be read for ever or never answer.
+  if (!RegularFileThere(name)) {
     ShowFatalNotice(" INITIALIZATION ERROR ", "KALIVEN.CFG was not found.");
   }
   // A file that is there but cannot be read leaves the defaults (and what was

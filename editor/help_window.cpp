@@ -5,6 +5,7 @@
 
 #include "common/activity_log.h"
 #include "common/colours.h"
+#include "common/file_checks.h"
 #include "common/installed_data.h"
 #include "common/notice.h"
 #include "common/site_config.h"
@@ -18,17 +19,11 @@ namespace {
 
 constexpr char kHelpFileName[] = "KALIVEN.HLP";
 
-bool IsFile(const std::string& dosPath) {
-  uint8_t attributes = 0;
-  return platform::Files().GetAttributes(dosPath, attributes) == platform::dos::kOk &&
-         (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) == 0;
-}
-
 }  // namespace
 
 std::string HelpFilePath() {
   const std::string inStartDirectory = StartDirectory + kHelpFileName;
-  if (IsFile(inStartDirectory)) return inStartDirectory;
+  if (RegularFileThere(inStartDirectory)) return inStartDirectory;
   // Beside the program, then the installed suite's data folder
   // (share/kaliven); the help viewer opens DOS paths.
   if (std::optional<std::string> installed = FindInstalledDataFile(kHelpFileName)) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/text_file_reader.h"
+#include "common/file_checks.h"
 #include "editor/banner_screens.h"
 #include "editor/bbs_colour_codes.h"
 #include "editor/set_definition_screen.h"
@@ -17,12 +18,6 @@ namespace {
 
 // A screen line as the engine copies it.
 constexpr size_t kScreenLineLength = 255;
-
-bool IsFile(const std::string& dosPath) {
-  uint8_t attributes = 0;
-  return platform::Files().GetAttributes(dosPath, attributes) == platform::dos::kOk &&
-         (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) == 0;
-}
 
 // The up to three characters after the name's dot, as they stand.
 std::string ExtensionOf(const std::string& name) {
@@ -54,7 +49,7 @@ void PreviewScreen(const std::string& directory, const std::string& name, ui::Co
   std::string path = directory;
   if (path.empty() || path.back() != '\\') path += '\\';
   path += name;
-  if (!IsFile(path)) return;
+  if (!FileThere(path)) return;
 
   TextFileReader reader;
   if (uint16_t error = reader.Open(path); error != 0) {

@@ -8,6 +8,7 @@
 
 #include "common/activity_log.h"
 #include "common/day_number.h"
+#include "common/file_checks.h"
 #include "common/notice.h"
 #include "common/rotation_database.h"
 #include "common/site_config.h"
@@ -99,11 +100,7 @@ class RunSelection : public SelectionObserver {
 }  // namespace
 
 void RemoveTemporaryFile() {
-  uint8_t attributes = 0;
-  if (!TempFileName.empty() && platform::Files().GetAttributes(TempFileName, attributes) == platform::dos::kOk &&
-      (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) == 0) {
-    platform::Files().Delete(TempFileName);
-  }
+  if (!TempFileName.empty() && FileThere(TempFileName)) platform::Files().Delete(TempFileName);
   platform::ForgetOnExit(temporaryFileCleanupSlot);
   temporaryFileCleanupSlot = -1;
 }
@@ -128,9 +125,7 @@ int EngineRandom(int n) {
 BuildResult BuildCandidateList() {
   platform::ConsoleWriteLine("Building list of files to copy.");
 
-  uint8_t attributes = 0;
-  if (platform::Files().GetAttributes(StartDirectory + "KALIVEN.DAT", attributes) != platform::dos::kOk ||
-      (attributes & (platform::kAttrDirectory | platform::kAttrVolume)) != 0) {
+  if (!FileThere(StartDirectory + "KALIVEN.DAT")) {
     ShowNotice(" ERROR ", "KALIVEN.DAT was not found in " + StartDirectory, true);
     WriteLog("!  KALIVEN.DAT was not found. Please create database.");
     return BuildResult::DatabaseMissing;

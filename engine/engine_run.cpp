@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/activity_log.h"
+#include "common/file_checks.h"
 #include "common/file_sharing.h"
 #include "common/notice.h"
 #include "common/site_config.h"
@@ -42,12 +43,6 @@ void NoteSignalEnding() {
 }
 
 }  // namespace
-
-bool RegularFileThere(const std::string& dosPath) {
-  uint8_t attributes = 0;
-  return platform::Files().GetAttributes(dosPath, attributes) == platform::dos::kOk &&
-         (attributes & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem)) == 0;
-}
 
 void FinishRun() {
   if (Settings.PurgeEnabled) PurgeLog();

@@ -12,13 +12,7 @@
 // and so does an end by SIGINT, SIGTERM or SIGHUP.
 #pragma once
 
-#include <string>
-
 namespace kaliven {
-
-// A regular file of that DOS name is there (a folder, a device, a FIFO or
-// a socket is not).
-bool RegularFileThere(const std::string& dosPath);
 
 // The end-of-run steps: purge, dispose of the list, restore the attribute,
 // delete the temporary file, the ending log line.

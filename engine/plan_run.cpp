@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/file_checks.h"
 #include "common/rotation_database.h"
 #include "common/site_config.h"
 #include "engine/candidate_selection.h"
