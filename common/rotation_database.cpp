@@ -25,7 +25,6 @@ RotationSet ScratchSet{};
 namespace {
 
 constexpr size_t kMaxFileblockName = 192;
-constexpr uint8_t kLockConflictClass = 2;
 constexpr uint8_t kRetryIndicatorAttr = 0x1F;
 constexpr platform::ScreenArea kRetryIndicatorArea{1, 65, 1, 80};
 constexpr uint16_t kFileDefect = 10010;         // "File defect, that can be corrected by rebuild"

@@ -28,6 +28,8 @@ namespace kaliven {
 constexpr int32_t kRotationDatabaseNetworkType = 2;
 constexpr int32_t kExactlyEightPageBuffers = 0x40000000;
 constexpr int kMaxLockRetries = 50;
+// The store's error class of a call that met another node's lock.
+constexpr uint8_t kLockConflictClass = 2;
 
 // The process's one rotation database handle (nullptr until opened).
 extern Fileblock* RotationDatabase;

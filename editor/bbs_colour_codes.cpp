@@ -1,8 +1,8 @@
 #include "editor/bbs_colour_codes.h"
 
-#include <cctype>
 #include <string>
 
+#include "platform/dos_path.h"
 #include "platform/screen.h"
 
 namespace kaliven {
@@ -18,9 +18,7 @@ uint8_t HexDigitValue(char c) {
 std::string TrimmedUpper(std::string_view code) {
   while (!code.empty() && code.front() == ' ') code.remove_prefix(1);
   while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
-  std::string text(code);
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
+  return platform::DosUpper(code);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "common/activity_log.h"
 #include "common/file_sharing.h"
 #include "common/notice.h"
 #include "common/process_random.h"

@@ -1,7 +1,6 @@
 #include "editor/record_commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "common/rotation_database.h"
 #include "common/set_keys.h"
 #include "editor/editor_state.h"
+#include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 
@@ -21,8 +21,6 @@ constexpr bool kWait = true;
 constexpr bool kTimed = false;
 
 std::string Decimal(long long value) { return std::to_string(value); }
-
-constexpr uint8_t kLockConflictClass = 2;
 
 // Whether a set number is stored. The store waits a few seconds for another
 // node's lock before a read gives up; a read that gave up is told apart from
@@ -50,20 +48,13 @@ bool IsExistingDirectory(std::string_view dosPath) {
          (attributes & platform::kAttrDirectory) != 0;
 }
 
-// The up to three characters after the name's dot ("" without a dot).
-std::string ExtensionOf(std::string_view name) {
-  size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return "";
-  return std::string(name.substr(dot + 1, 3));
-}
-
 // The first failed check of a set to be added (a ShowValidationMessage
 // type), or 0 when it may be added.
 int FirstFailedAddCheck(const RotationSet& set) {
   if (set.DestName.Empty()) return 1;
   if (set.DestPath.Empty() || !IsExistingDirectory(set.DestPath.View())) return 2;
   if (set.ScreenCount <= 0) return 4;
-  if (ExtensionOf(set.DestName.View()) == "*") return 3;
+  if (platform::NameExtension(set.DestName.View()) == "*") return 3;
   return 0;
 }
 
@@ -77,9 +68,7 @@ void ReportDatabaseBusy() {
 }  // namespace
 
 void AddSet() {
-  std::string name = CurrentSet.DestName.Text();
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  CurrentSet.DestName.Set(name);
+  CurrentSet.DestName.Set(platform::DosUpper(CurrentSet.DestName.View()));
 
   if (int failed = FirstFailedAddCheck(CurrentSet); failed != 0) {
     ShowValidationMessage(failed);

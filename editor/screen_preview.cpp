@@ -7,6 +7,7 @@
 #include "editor/banner_screens.h"
 #include "editor/bbs_colour_codes.h"
 #include "editor/set_definition_screen.h"
+#include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -18,12 +19,6 @@ namespace {
 
 // A screen line as the engine copies it.
 constexpr size_t kScreenLineLength = 255;
-
-// The up to three characters after the name's dot, as they stand.
-std::string ExtensionOf(const std::string& name) {
-  const size_t dot = name.find('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot + 1, 3);
-}
 
 std::string ReasonOf(uint16_t error) {
   switch (error) {
@@ -60,7 +55,7 @@ void PreviewScreen(const std::string& directory, const std::string& name, ui::Co
   const platform::ScreenArea callersArea = platform::ConsoleArea();
   platform::SetConsoleArea(platform::TextScreen::kWholeScreen);
   platform::ClearConsole();
-  const bool bbsScreen = ExtensionOf(name) == "BBS";
+  const bool bbsScreen = platform::NameExtension(name) == "BBS";
   ui::AnsiConsole ansi(platform::Screen());
 
   std::function<void(std::string_view)> writeLine;

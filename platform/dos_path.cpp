@@ -16,6 +16,12 @@ std::string DosUpper(std::string_view text) {
   return upper;
 }
 
+std::string_view NameExtension(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  return name.substr(dot + 1, 3);
+}
+
 std::string DosPath::ToString() const {
   std::string text;
   text += drive;

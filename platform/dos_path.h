@@ -62,4 +62,8 @@ bool IsRecordName(std::string_view name);
 // ASCII upper case, as DOS upper-cases names (bytes above 127 unchanged).
 std::string DosUpper(std::string_view text);
 
+// The extension of a name as DOS takes it: the up to three characters after
+// its first dot, as they stand ("" without a dot).
+std::string_view NameExtension(std::string_view name);
+
 }  // namespace kaliven::platform

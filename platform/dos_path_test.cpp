@@ -64,5 +64,12 @@ TEST(DosPath, RecordNames) {
   for (const Case& c : cases) EXPECT_EQ(IsRecordName(c.name), c.fits) << c.name;
 }
 
+TEST(DosPath, NameExtensions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NEWS.BBS", "BBS"}, {"menu.*", "*"}, {"LOGON", ""}, {"A.ANSI", "ANS"}, {"A.B.C", "B.C"}, {"X.", ""},
+  };
+  for (const auto& [name, extension] : cases) EXPECT_EQ(NameExtension(name), extension) << name;
+}
+
 }  // namespace
 }  // namespace kaliven::platform
