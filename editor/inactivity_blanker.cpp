@@ -65,8 +65,6 @@ bool BlankerKeyPressed() {
 }
 
 std::optional<uint16_t> BlankerGetKey() {
-  // As every key wait does: the terminal shows what the program waits on.
-  platform::Present();
   for (;;) {
     StartTimer();
     while (!BlankerKeyPressed()) {

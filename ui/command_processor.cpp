@@ -2,6 +2,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 
 namespace kaliven::ui {
 
@@ -48,7 +49,12 @@ void CommandProcessor::CopyHooksFrom(const CommandProcessor& other) {
 }
 
 std::optional<uint16_t> CommandProcessor::GetKey() {
-  if (getKey_) return getKey_();
+  if (getKey_) {
+    // As every key wait does, whatever the program's hook waits with: the
+    // terminal shows what the program waits on.
+    platform::Present();
+    return getKey_();
+  }
   return platform::ReadKey(platform::kNoTimeout);
 }
 

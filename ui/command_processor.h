@@ -5,7 +5,8 @@
 // defaults first, the program's bindings over them, and the hooks through
 // which keys are read:
 // - the get-key hook delivers the next key (default: wait for one on the
-//   keyboard); no key at all (standard input ended, nothing will ever come)
+//   keyboard); the screen is presented before it is called, as before every
+//   key wait; no key at all (standard input ended, nothing will ever come)
 //   reads as Esc, so that no component can wait forever;
 // - the key-pressed hook tells whether a key is waiting (default: the
 //   keyboard's test), for components that poll while they work (a preview);
